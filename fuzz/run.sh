@@ -28,46 +28,21 @@ target=$1
 seconds=${2:-60}
 [ -d "fuzz/corpus/$target" ] || { echo "fuzz/run.sh: no corpus fuzz/corpus/$target" >&2; usage; }
 
-if ! command -v clang++ >/dev/null; then
-  sudo=(); [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends clang libclang-rt-dev
-fi
-tools/install-packages.sh
+. fuzz/common.sh
+fuzz_setup
+fuzz_build "$target"
 
-# One build of the tree at a time: a second run waits for the first one's
-# build, then finds its target up to date (or builds its own).
-build=build/fuzz
-mkdir -p build
-(
-  flock 9
-  CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTESSEL_FUZZ=ON -DTESSEL_TESTS=OFF -DTESSEL_BENCHMARKS=OFF >/dev/null
-  cmake --build "$build" --target "$target-fuzzer"
-) 9>build/fuzz.lock
-
-# Run inside a scratch directory, in memory where the system has a place
-# for it: the framework writes its UUID state files ("nodeid", "state") and
-# the rule engine its state files into the working directory, and some
-# targets keep a scratch file in TMPDIR; on a disk each of those writes
-# would cost more than the run it belongs to.
 top=$PWD
-fuzzer=$top/$build/fuzz/$target-fuzzer
+fuzzer=$top/build/fuzz/fuzz/$target-fuzzer
 corpus=$top/fuzz/corpus/$target
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then
-  work=$(mktemp -d -p /dev/shm)
-else
-  work=$(mktemp -d)
-fi
+work=$(fuzz_scratch)
 trap 'rm -rf "$work"' EXIT
 export TMPDIR=$work
 mkdir "$work/new"
 cd "$work"
 # libFuzzer reads every directory given and writes what it finds to the
 # first one, so the committed corpus is only read.
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-limits=(-timeout="${FUZZ_TIMEOUT:-10}" -rss_limit_mb="${FUZZ_RSS_MB:-2048}")
-"$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "${limits[@]}" \
+"$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "${fuzz_limits[@]}" \
   -artifact_prefix="$corpus/" new "$corpus"
 
 found=$(find new -type f | wc -l)
@@ -76,6 +51,6 @@ if [ "$merge" -eq 0 ]; then
   exit 0
 fi
 before=$(find "$corpus" -type f | wc -l)
-"$fuzzer" -merge=1 "${limits[@]}" -artifact_prefix="$corpus/" "$corpus" new
+"$fuzzer" -merge=1 "${fuzz_limits[@]}" -artifact_prefix="$corpus/" "$corpus" new
 after=$(find "$corpus" -type f | wc -l)
 echo "fuzz/run.sh: $found new inputs found, $((after - before)) added to fuzz/corpus/$target/"
