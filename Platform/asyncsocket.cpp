@@ -314,6 +314,7 @@ void CAsyncSocket::Close() {
   again_timer_ = 0;
   progress_timer_ = 0;
   listening_ = notifying_ = armed_ = close_told_ = peer_ended_ = connecting_ = push_held_ = false;
+  connect_failed_ = false;
   broken_code_ = 0;
   held_begin_ = held_end_ = 0;
   std::string().swap(unsent_);
@@ -442,9 +443,41 @@ bool CAsyncSocket::send_unsent() {
 }
 
 void CAsyncSocket::fail_sending(int code) {
+  // What could not go stays with the socket while the handler is told, so
+  // that it can take it (TakeUnsent) and send it elsewhere or say what was
+  // lost.
+  std::string dropped(unsent_, unsent_head_);
+  const bool never_connected = connecting_;
   Close();
+  unsent_.swap(dropped);
+  connect_failed_ = never_connected;
   platform::set_last_socket_error(code);
+  bool destroyed = false;
+  bool* outer = std::exchange(destroyed_, &destroyed);
   OnSend(code);
+  if (destroyed) {
+    if (outer != nullptr) *outer = true;
+    return;
+  }
+  destroyed_ = outer;
+  if (fd_ < 0) {
+    std::string().swap(unsent_);
+    connect_failed_ = false;
+  }
+}
+
+bool CAsyncSocket::PeerEnded() const {
+  if (peer_ended_) return true;
+  if (fd_ < 0 || type_ != SOCK_STREAM || listening_) return false;
+  pollfd ended{fd_, POLLRDHUP, 0};
+  return ::poll(&ended, 1, 0) > 0 && (ended.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
+
+std::string CAsyncSocket::TakeUnsent() {
+  std::string taken(unsent_, unsent_head_);
+  std::string().swap(unsent_);
+  unsent_head_ = 0;
+  return taken;
 }
 
 void CAsyncSocket::watch_progress(Clock::duration after) {

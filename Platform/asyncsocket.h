@@ -119,6 +119,17 @@ class CAsyncSocket {
   void PushHeld();
   // The bytes that wait in the outgoing buffer.
   size_t GetUnsent() const { return unsent_.size() - unsent_head_; }
+  // Takes the bytes that wait in the outgoing buffer out of it: they are
+  // not sent. Within OnSend after a failure, the bytes that could not go
+  // (they are dropped once OnSend returns).
+  std::string TakeUnsent();
+  // True when the peer of a stream connection has ended its stream, also
+  // when that end still waits behind data the handler has not received:
+  // the peer then sends nothing more, and may read nothing more either.
+  bool PeerEnded() const;
+  // Within OnSend after a failure: true when the connect of BeginConnect
+  // was never made, so that no byte of what could not go reached anyone.
+  bool ConnectFailed() const { return connect_failed_; }
   // One datagram to `host` (dotted or a host name) and `port`.
   int SendTo(const void* data, int length, unsigned port, const char* host, int flags = 0);
   // Up to `length` bytes: the count, 0 when the peer has closed, -1 on
@@ -159,8 +170,8 @@ class CAsyncSocket {
   // or when its bytes cannot go (the error's code): the connection broke,
   // the peer took none of them for kBlockingTimeoutMs or the connect of
   // BeginConnect failed or was not made in that time (WSAETIMEDOUT). After
-  // a failure the unsent bytes are dropped and the socket is closed before
-  // it is told.
+  // a failure the socket is closed before it is told, and the unsent bytes
+  // are dropped after it was told, unless it took them (TakeUnsent).
   virtual void OnSend(int code);
 
  private:
@@ -213,6 +224,7 @@ class CAsyncSocket {
   bool close_told_ = false;
   bool peer_ended_ = false;    // the stream's end was received
   bool connecting_ = false;    // BeginConnect's connect is under way
+  bool connect_failed_ = false;  // told OnSend of a connect that was never made
   bool push_held_ = false;     // the system may hold bytes back for more
   // What SendBuffered kept: [unsent_head_, end) of unsent_, in order.
   size_t unsent_head_ = 0;

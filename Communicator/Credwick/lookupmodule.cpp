@@ -16,6 +16,15 @@ int CLookupModule::lookup_agent(const char* /*name*/) {
   return 0;
 }
 
+bool CLookupModule::begin_lookup(const char* name) {
+  lookup_agent(name);
+  return false;
+}
+
+void CLookupModule::lookup_ended(const char* name, const char* error) {
+  if (lookup_listener_) lookup_listener_(name, error);
+}
+
 int CLookupModule::find_agent(const char* /*name*/) {
   debug("<CLookupModule> find_agent ()");
   return 0;

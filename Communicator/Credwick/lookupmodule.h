@@ -8,6 +8,7 @@
 // set_beliefdb(nullptr)). The handler window is not owned either.
 #pragma once
 
+#include <functional>
 #include <list>
 #include <string>
 #include <string_view>
@@ -48,6 +49,17 @@ class CLookupModule : public CListElement {
   virtual void alive();
   virtual void process_enable();
   virtual void process_disable();
+
+  // Looks `name` up without holding the caller: true when the answer comes
+  // later, and the lookup listener is then told of it once (the entry
+  // stands in the table by then when the agent was found); false when the
+  // lookup ended within the call. The base runs lookup_agent: false.
+  virtual bool begin_lookup(const char* name);
+  // Told of the name whose lookup begun by begin_lookup ended, and null or
+  // why the agent was not found. Set by the module's owner, which must
+  // outlive the module or set an empty listener first.
+  using LookupListener = std::function<void(const char* name, const char* error)>;
+  void set_lookup_listener(LookupListener listener) { lookup_listener_ = std::move(listener); }
 
   // What a module that registers with a server (the name-server client)
   // tells its communicator and the agent's windows, so that they need not
@@ -125,6 +137,8 @@ class CLookupModule : public CListElement {
   void add_name(const char* name);
   // Drops the alias `name`, if present.
   void remove_name(const char* name);
+  // Tells the lookup listener that the lookup of `name` ended.
+  void lookup_ended(const char* name, const char* error);
 
  private:
   CServiceInfo* find_entry(const char* name) const;
@@ -140,6 +154,7 @@ class CLookupModule : public CListElement {
   int mode_ = 1;
   CWnd* handler_ = nullptr;
   int enabled_ = 0;
+  LookupListener lookup_listener_;
   // The names of the entries learnt, least recently learnt first.
   std::list<std::string> learnt_;
   std::unordered_map<std::string, std::list<std::string>::iterator> learnt_at_;

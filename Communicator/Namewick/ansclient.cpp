@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "Credwick/belief.h"
+#include "Namewick/ansreplyreader.h"
 #include "Platform/asyncsocket.h"
 #include "Platform/combobox.h"
+#include "Platform/eventloop.h"
 #include "Platform/listbox.h"
 #include "Platform/socketerror.h"
 #include "Talkwick/messageframer.h"
@@ -58,114 +60,120 @@ void CANSClient::set_failure_memory(std::chrono::milliseconds unknown_name,
   resting_server_.clear();
 }
 
-CANSClient::Asked CANSClient::ask(const char* performative, const std::string& content,
-                                  const char* expected, bool lookup, CANSReply* reply) {
+bool CANSClient::prepare(const char* performative, const std::string& content, bool lookup,
+                         Request* request) {
   last_error_.reset();
   const char* host = string_belief("ans");
   if (host == nullptr || host[0] == '\0' || std::strcmp(host, kUnknownHost) == 0) {
-    fail("Name server host is unknown");
-    return Asked::kFailed;
+    return fail("Name server host is unknown");
   }
-  if (!is_word(host)) {
-    fail(str_format("Invalid name server host [%s]", host));
-    return Asked::kFailed;
-  }
+  if (!is_word(host)) return fail(str_format("Invalid name server host [%s]", host));
   const int port_value = int_belief("ansport", kDefaultPort);
   if (port_value <= 0 || port_value > 65535) {
-    fail(str_format("Invalid name server port [%d]", port_value));
-    return Asked::kFailed;
+    return fail(str_format("Invalid name server port [%d]", port_value));
   }
-  const auto port = static_cast<unsigned>(port_value);
   const char* self = string_belief("name");
-  if (!is_word(self)) {
-    fail("Invalid agent name of this agent");
-    return Asked::kFailed;
-  }
+  if (!is_word(self)) return fail("Invalid agent name of this agent");
 
-  const std::string server = str_format("name server at [%s][%u]", host, port);
-  const Clock::time_point now = Clock::now();
-  if (lookup && server == resting_server_ && now < rest_.until) {
-    fail(rest_.error + kNotAskedAgain);
-    return Asked::kFailed;
+  request->host = host;
+  request->port = static_cast<unsigned>(port_value);
+  request->server = str_format("name server at [%s][%u]", host, request->port);
+  if (lookup && request->server == resting_server_ && Clock::now() < rest_.until) {
+    return fail(rest_.error + kNotAskedAgain);
   }
-  const std::string reply_with = str_format("ans%ld", ++requests_);
-  const std::string request = str_format("(%s :sender %s :receiver ANS :reply-with %s :content %s)",
-                                         performative, self, reply_with.c_str(), content.c_str());
-  debug("<CANSClient> Request to %s: [%s]", server.c_str(), request.c_str());
-  std::string text;
-  if (!exchange(host, port, server, request, &text)) {
+  request->reply_with = str_format("ans%ld", ++requests_);
+  request->text = str_format("(%s :sender %s :receiver ANS :reply-with %s :content %s)",
+                             performative, self, request->reply_with.c_str(), content.c_str());
+  debug("<CANSClient> Request to %s: [%s]", request->server.c_str(), request->text.c_str());
+  if (!CMessageFramer::frame(&request->text)) return fail("Unable to send a request holding 0x04");
+  return true;
+}
+
+CANSClient::Asked CANSClient::settle(const Request& request, bool answered,
+                                     const std::string& text, const char* expected,
+                                     CANSReply* reply) {
+  if (!answered) {
+    fail(text);
     // Asked again only once it rested: each lookup on a message's way
     // would otherwise wait for it anew.
-    resting_server_ = server;
+    resting_server_ = request.server;
     rest_ = {Clock::now() + server_rest_time_, last_error_text()};
     return Asked::kFailed;
   }
   resting_server_.clear();
   debug("<CANSClient> Reply: [%s]", text.c_str());
-  switch (reply->read(text.c_str(), reply_with, expected)) {
+  switch (reply->read(text.c_str(), request.reply_with, expected)) {
     case CANSReply::kTold:
       return Asked::kTold;
     case CANSReply::kSorry:
-      fail(str_format("The %s said sorry: %s", server.c_str(), reply->reason().c_str()));
+      fail(str_format("The %s said sorry: %s", request.server.c_str(), reply->reason().c_str()));
       return Asked::kSorry;
     case CANSReply::kUnreadable:
-      fail("Unreadable reply from " + server);
+      fail("Unreadable reply from " + request.server);
       return Asked::kFailed;
     case CANSReply::kUnexpected:
       break;
   }
-  fail("Unexpected reply from " + server);
+  fail("Unexpected reply from " + request.server);
   return Asked::kFailed;
 }
 
-bool CANSClient::exchange(const char* host, unsigned port, const std::string& server,
-                          std::string request, std::string* reply) {
+CANSClient::Asked CANSClient::ask(const char* performative, const std::string& content,
+                                  const char* expected, bool lookup, CANSReply* reply) {
+  Request request;
+  if (!prepare(performative, content, lookup, &request)) return Asked::kFailed;
+  std::string text;
+  const bool answered = exchange(request, &text);
+  return settle(request, answered, text, expected, reply);
+}
+
+bool CANSClient::exchange(const Request& request, std::string* reply) {
   // The whole exchange shares one timeout: a server that accepts slowly
   // leaves less time to wait for its reply.
   const auto deadline = Clock::now() + std::chrono::milliseconds(CSocket::kBlockingTimeoutMs);
-  if (!CMessageFramer::frame(&request)) return fail("Unable to send a request holding 0x04");
+  const std::string& server = request.server;
   CSocket socket;
   if (!socket.Create()) {
-    return fail("Unable to create a socket: " + error_text(CSocket::GetLastError()));
+    *reply = "Unable to create a socket: " + error_text(CSocket::GetLastError());
+    return false;
   }
-  if (!socket.Connect(host, port)) {
-    return fail("Unable to connect to " + server + ": " + error_text(CSocket::GetLastError()));
+  if (!socket.Connect(request.host.c_str(), request.port)) {
+    *reply = "Unable to connect to " + server + ": " + error_text(CSocket::GetLastError());
+    return false;
   }
-  if (socket.Send(request.data(), static_cast<int>(request.size())) == -1) {
-    return fail("Unable to send the request to " + server + ": " +
-                error_text(CSocket::GetLastError()));
+  if (socket.Send(request.text.data(), static_cast<int>(request.text.size())) == -1) {
+    *reply = "Unable to send the request to " + server + ": " + error_text(CSocket::GetLastError());
+    return false;
   }
-  return read_reply(socket, server, deadline, reply);
-}
-
-bool CANSClient::read_reply(CSocket& socket, const std::string& server,
-                            Clock::time_point deadline, std::string* reply) {
   // Each Receive waits at most the blocking timeout; the deadline keeps a
   // server that trickles bytes from holding the agent longer than that.
   char buffer[2048];
-  CMessageFramer framer;
+  CANSReplyReader reader;
   for (;;) {
     if (Clock::now() >= deadline) {
-      return fail("No reply from " + server + ": " + error_text(platform::WSAETIMEDOUT));
+      *reply = "No reply from " + server + ": " + error_text(platform::WSAETIMEDOUT);
+      return false;
     }
     const int got = socket.Receive(buffer, sizeof buffer);
     if (got < 0) {
-      return fail("No reply from " + server + ": " + error_text(CSocket::GetLastError()));
+      *reply = "No reply from " + server + ": " + error_text(CSocket::GetLastError());
+      return false;
     }
-    if (got == 0) {
-      // A server that closes after its text without a 0x04 still answered.
-      if (!framer.held().empty()) {
-        reply->assign(framer.held());
+    const CANSReplyReader::State state =
+        got == 0 ? reader.end() : reader.feed({buffer, static_cast<size_t>(got)});
+    switch (state) {
+      case CANSReplyReader::State::kDone:
+        *reply = reader.reply();
         return true;
-      }
-      return fail("The " + server + " closed the connection without a reply");
+      case CANSReplyReader::State::kTooLong:
+        *reply = "Reply from " + server + " is too long";
+        return false;
+      case CANSReplyReader::State::kNothing:
+        *reply = "The " + server + " closed the connection without a reply";
+        return false;
+      case CANSReplyReader::State::kReading:
+        break;
     }
-    const auto& cut = framer.feed({buffer, static_cast<size_t>(got)});
-    if (!cut.messages.empty()) {
-      reply->assign(cut.messages.front().text);
-      return true;
-    }
-    if (framer.held_size() > kMaxReply) return fail("Reply from " + server + " is too long");
   }
 }
 
@@ -296,7 +304,73 @@ int CANSClient::lookup_agent(const char* name) {
   if (!is_word(name)) return fail("Invalid agent name");
   if (const int remembered = answer_remembered(name); remembered >= 0) return remembered;
   CANSReply reply;
-  const Asked asked = ask("ask-one", str_format("(lookup :name %s)", name), "agent", true, &reply);
+  return take_location(name, ask("ask-one", lookup_content(name), "agent", true, &reply), reply);
+}
+
+bool CANSClient::begin_lookup(const char* name) {
+  debug("<CANSClient> begin_lookup ()");
+  if (!is_word(name)) {
+    fail("Invalid agent name");
+    return false;
+  }
+  // Its answer is that of the lookup under way or waiting.
+  if (lookups_.count(name) != 0 ||
+      std::find(queued_.begin(), queued_.end(), name) != queued_.end()) {
+    return true;
+  }
+  if (answer_remembered(name) >= 0) return false;
+  if (lookups_.size() < kMaxLookups) return start_lookup(name);
+  // Each takes a descriptor: the others wait for one to end.
+  if (queued_.size() >= kMaxQueuedLookups) {
+    fail("Too many lookups under way");
+    return false;
+  }
+  queued_.emplace_back(name);
+  return true;
+}
+
+bool CANSClient::start_lookup(const std::string& name) {
+  Request request;
+  if (!prepare("ask-one", lookup_content(name.c_str()), true, &request)) return false;
+  auto lookup = std::make_unique<CANSRequest>(
+      request.server, [this, name, request](bool answered, const std::string& text) {
+        lookup_answered(name, request, answered, text);
+      });
+  if (!lookup->start(request.host.c_str(), request.port, request.text)) {
+    settle(request, false, lookup->error(), "agent", nullptr);
+    return false;
+  }
+  lookups_.emplace(name, std::move(lookup));
+  return true;
+}
+
+void CANSClient::lookup_answered(const std::string& name, const Request& request, bool answered,
+                                 const std::string& text) {
+  // Not deleted from inside its own notification.
+  const auto found = lookups_.find(name);
+  platform::delete_later(found->second.release());
+  lookups_.erase(found);
+  last_error_.reset();
+  CANSReply reply;
+  const int located = take_location(name.c_str(), settle(request, answered, text, "agent", &reply),
+                                    reply);
+  lookup_ended(name.c_str(), located != 0 ? nullptr : get_last_error());
+  // The lookups that waited for a turn; one that ends at once (the server
+  // rests now, say) is told as ended.
+  while (lookups_.size() < kMaxLookups && !queued_.empty()) {
+    const std::string next = std::move(queued_.front());
+    queued_.pop_front();
+    if (answer_remembered(next.c_str()) >= 0 || !start_lookup(next)) {
+      lookup_ended(next.c_str(), get_last_error());
+    }
+  }
+}
+
+std::string CANSClient::lookup_content(const char* name) {
+  return str_format("(lookup :name %s)", name);
+}
+
+int CANSClient::take_location(const char* name, Asked asked, CANSReply& reply) {
   if (asked == Asked::kFailed) return 0;  // a silent server rests instead
   std::string host;
   unsigned port = 0;

@@ -10,14 +10,20 @@
 // answered as ansprotocol.h shows. A registration's answer may carry a key:
 // the module keeps it for that name and this agent's place (CANSKeys, which
 // keeps it across restarts) and shows it with every later request about the
-// name, which proves to the server that they come from the holder. Connecting, sending and waiting for the reply share one blocking
-// timeout of the platform (a wait for data already begun runs out its own),
-// so a silent server costs about three seconds, never a hang.
+// name, which proves to the server that they come from the holder.
 //
-// Lookups run on the way of a message (the communicator looks its receiver
-// up), so the module remembers failures for a while: a name the server
-// refused is not asked for again for the unknown-name time, and while a
-// server that could not be asked rests, no lookup is sent to it at all.
+// A request made through the operations below holds the caller until its
+// answer: connecting, sending and waiting for the reply share one blocking
+// timeout of the platform (a wait for data already begun runs out its own),
+// so a silent server costs about three seconds, never a hang. The lookups
+// on the way of a message (the communicator looks its receiver up) do not
+// wait: begin_lookup sends the request and the loop goes on; the answer
+// enters the table and the lookup listener is told (CANSRequest).
+//
+// Lookups run on the way of messages, so the module remembers failures for
+// a while: a name the server refused is not asked for again for the
+// unknown-name time, and while a server that could not be asked rests, no
+// lookup is sent to it at all.
 // Registrations are always sent; any answer of the server ends its rest.
 // What the agent's windows need without asking the server stands ready:
 // is_registered(), and the agent's own entry in the table while it is.
@@ -30,16 +36,18 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Credwick/lookupmodule.h"
 #include "Namewick/anskeys.h"
 #include "Namewick/ansprotocol.h"
+#include "Namewick/ansreplyreader.h"
+#include "Namewick/ansrequest.h"
 #include "Toolwick/heaptext.h"
-
-class CSocket;
 
 class CANSClient : public CLookupModule {
  public:
@@ -47,7 +55,11 @@ class CANSClient : public CLookupModule {
   static constexpr const char* kUnknownHost = "-unknown-";
   static constexpr unsigned kDefaultPort = 6677;
   // Replies longer than this are refused.
-  static constexpr size_t kMaxReply = 64 * 1024;
+  static constexpr size_t kMaxReply = CANSReplyReader::kMaxReply;
+  // Lookups that do not wait, under way at once (one per name, each on a
+  // connection of its own), and waiting for their turn.
+  static constexpr size_t kMaxLookups = 4;
+  static constexpr size_t kMaxQueuedLookups = 256;
   // How long a refused name and a server that could not be asked are
   // remembered, and how many refused names at most.
   static constexpr std::chrono::milliseconds kUnknownNameTime{5000};
@@ -70,6 +82,12 @@ class CANSClient : public CLookupModule {
   // agent's own entry included; other agents' entries expire as learnt
   // ones do). Non-zero when found. A remembered failure answers 0 at once.
   int lookup_agent(const char* name) override;
+  // The lookup without waiting: the request goes out (or waits for its
+  // turn behind kMaxLookups others) and the call returns true; the answer
+  // is taken as lookup_agent takes it, and the lookup listener is told. A
+  // remembered failure, a resting server or a request that fails at once
+  // end it within the call: false.
+  bool begin_lookup(const char* name) override;
   // ans_list_all, and every name listed gets a learnt entry in the table
   // (without a location until it is looked up). 1 on success.
   int listall_agents() override;
@@ -108,19 +126,41 @@ class CANSClient : public CLookupModule {
     std::string error;
   };
 
-  // One exchange: the request "(performative ... :content content)" and
-  // its reply, read into *reply as wanting the content `expected`; kTold
-  // only for that answer, else the last error is set. A lookup (`lookup`)
-  // is not sent to a resting server.
+  // One request: where it goes and its framed text.
+  struct Request {
+    std::string host;
+    unsigned port = 0;
+    std::string server;  // "name server at [host][port]"
+    std::string reply_with;
+    std::string text;
+  };
+  // The request "(performative ... :content content)" to the server of the
+  // beliefs; false with the last error set when it cannot be made, or when
+  // it is a lookup (`lookup`) and the server rests.
+  bool prepare(const char* performative, const std::string& content, bool lookup,
+               Request* request);
+  // The end of an exchange: `text` is the reply when `answered`, else why
+  // there is none (the server then rests). The reply is read into *reply as
+  // wanting the content `expected`; kTold only for that answer, else the
+  // last error is set.
+  Asked settle(const Request& request, bool answered, const std::string& text,
+               const char* expected, CANSReply* reply);
+  // prepare, the exchange that holds the caller, settle.
   Asked ask(const char* performative, const std::string& content, const char* expected,
             bool lookup, CANSReply* reply);
-  // Sends `request` to `host` and `port` and reads the reply text up to
-  // its 0x04; false with the last error set.
-  bool exchange(const char* host, unsigned port, const std::string& server, std::string request,
-                std::string* reply);
-  // The reply text up to its 0x04, read from `socket` by `deadline`.
-  bool read_reply(CSocket& socket, const std::string& server, Clock::time_point deadline,
-                  std::string* reply);
+  // Sends the request and reads the reply text up to its 0x04 into *reply;
+  // false with why in *reply.
+  bool exchange(const Request& request, std::string* reply);
+  static std::string lookup_content(const char* name);
+  // What a lookup's answer tells of `name`: its location stored (1), or the
+  // failure remembered (0).
+  int take_location(const char* name, Asked asked, CANSReply& reply);
+  // Sends the lookup of `name` without waiting; false when it failed at
+  // once (the last error says why).
+  bool start_lookup(const std::string& name);
+  // A lookup begun by begin_lookup ended.
+  void lookup_answered(const std::string& name, const Request& request, bool answered,
+                       const std::string& text);
   bool fail(std::string text);
   std::string last_error_text() const;
   // The remembered failure for `name` as the last error: 0. -1 when none.
@@ -153,6 +193,9 @@ class CANSClient : public CLookupModule {
   CANSKeys keys_;
   std::vector<std::string> listing_;
   size_t cursor_ = 0;
+  // The lookups under way, by name, and those waiting for their turn.
+  std::map<std::string, std::unique_ptr<CANSRequest>> lookups_;
+  std::deque<std::string> queued_;
   long requests_ = 0;
   int registered_ = 0;
 };

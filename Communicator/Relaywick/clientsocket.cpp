@@ -69,7 +69,15 @@ void CClientSocket::give_up_sending() {
   // Broken, gone, or cut off in the middle of a message: the stream can
   // carry no further message. What is queued is still handed over.
   set_dirty(1);
+  drop_unsent(GetLastError(), false);
   Close();
+}
+
+void CClientSocket::drop_unsent(int code, bool never_connected) {
+  if (GetUnsent() == 0) return;
+  const std::string unsent = TakeUnsent();
+  recount();
+  if (server_ != nullptr) server_->tell_undelivered(*this, unsent, code, never_connected);
 }
 
 void CClientSocket::OnSend(int code) {
@@ -82,6 +90,7 @@ void CClientSocket::OnSend(int code) {
   debug("<CClientSocket> Messages that could not be sent are dropped, connection closed");
   // Closed already; what is queued is still handed over.
   set_dirty(1);
+  drop_unsent(code, ConnectFailed());
   if (waiting_ == 0) retire();
 }
 
@@ -590,6 +599,7 @@ void CClientSocket::abandon(const char* reason) {
   while (queue_.size() > kept) drop_last();
   recount();
   set_dirty(1);
+  drop_unsent(platform::WSAECONNABORTED, false);
   Close();
   if (waiting_ == 0) retire();
 }

@@ -156,6 +156,16 @@ class CClientSocket : public CSocketBase {
   int is_waiting() const { return waiting_; }
   // True once the peer closed the connection.
   bool is_peer_closed() const { return peer_closed_; }
+  // How the agent's own connection found its peer: 0 at a place its
+  // sender named, else the attempt (1, 2, ...) at the place a lookup gave
+  // for the connection's agent name. What a connect that was never made
+  // leaves unsent may then go where a new lookup finds the agent.
+  void set_route_attempt(int attempt) { route_attempt_ = attempt; }
+  int get_route_attempt() const { return route_attempt_; }
+  // Tells the server of the bytes that wait unsent and takes them out: they
+  // go with the connection, `code` says why; `never_connected` when no
+  // byte of them reached the peer.
+  void drop_unsent(int code, bool never_connected);
   int get_queue_size() const { return static_cast<int>(queue_.size()); }
   // The bytes of the queued messages, of the partial one and of those that
   // wait to be sent.
@@ -270,4 +280,5 @@ class CClientSocket : public CSocketBase {
   bool in_run_ = false;       // between begin_run and end_run
   bool notice_held_ = false;  // a notification held back within the run
   bool close_when_sent_ = false;
+  int route_attempt_ = 0;
 };

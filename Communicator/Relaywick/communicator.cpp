@@ -151,6 +151,9 @@ CCommunicator::~CCommunicator() {
   discovery_ = nullptr;
   lookup_modules_.delete_list();
   debug("<CCommunicator> Stopping server ...");
+  if (flush_timer_ != 0) platform::current_loop().stop_timer(flush_timer_);
+  // What goes with the connections now goes with the agent.
+  if (server_ != nullptr) server_->set_undelivered_handler({});
   comm_endserver();
   debug("<CCommunicator> Cleaning up pointers ..");
 }
@@ -257,6 +260,8 @@ void CCommunicator::add_lookup_module(CLookupModule* module) {
   }
   module->set_service_type(service_type_);
   module->set_file(get_file_pointer());
+  module->set_lookup_listener(
+      [this](const char* name, const char* error) { lookup_ended(name, error); });
   lookup_modules_.add_element(module);
 }
 
@@ -389,6 +394,8 @@ int CCommunicator::comm_startserver() {
   }
   server_ = std::make_unique<CServerSocket>(handler);
   server_->set_logger(logger_);
+  server_->set_undelivered_handler(
+      [this](const CServerSocket::Undelivered& undelivered) { undelivered_by(undelivered); });
   debug("<CCommunicator> Configuring server socket...");
   const unsigned port = get_port();
   // With VERANTA_HOST_IP set, the agent is reached at that address alone.
@@ -526,13 +533,12 @@ const char* CCommunicator::comm_lookup(const char* name, char* host, unsigned* p
     return kSorry;
   }
   if (name == nullptr) return kSorry;
-  const auto find = [&] { return as_service_info(table->find_element(name)); };
-  CServiceInfo* entry = find();
+  CServiceInfo* entry = find_entry(name);
   if (entry == nullptr) {
     debug("<CCommunicator> Agent not known, sending out search request for agent location: [%s]",
           name);
     comm_activate_lookup(name);  // the name-server module answers within the call
-    entry = find();
+    entry = find_entry(name);
     if (entry == nullptr) debug("<CCommunicator> Still not able to lookup agent");
   }
   if (entry != nullptr && entry->get_location() == nullptr) {
@@ -540,52 +546,119 @@ const char* CCommunicator::comm_lookup(const char* name, char* host, unsigned* p
           "search request for agent location: [%s]",
           name);
     comm_activate_lookup(name);
-    entry = find();
+    entry = find_entry(name);
   }
   if (entry == nullptr) return kSorry;
+  return read_location(entry, name, host, port) ? nullptr : kSorry;
+}
+
+CServiceInfo* CCommunicator::find_entry(const char* name) {
+  CLList* table = service_table();
+  return table != nullptr && name != nullptr ? as_service_info(table->find_element(name))
+                                             : nullptr;
+}
+
+bool CCommunicator::read_location(const CServiceInfo* entry, const char* name, char* host,
+                                  unsigned* port) {
   debug("<CCommunicator> Agent found, obtaining location information ...");
   const CURL* location = entry->get_location();
   if (location == nullptr) {
     debug("<CCommunicator> Could not obtain location for agent: [%s]", name);
-    return kSorry;
+    return false;
   }
   const char* found = location->get_host();
   // A host that does not fit the caller's buffer cannot be used.
   if (found == nullptr || std::strlen(found) >= kHostSize) {
     debug("<CCommunicator> Could not obtain host and port information for agent: [%s]", name);
-    return kSorry;
+    return false;
   }
   const unsigned found_port = static_cast<unsigned>(location->get_port());
   if (host != nullptr) std::memcpy(host, found, std::strlen(found) + 1);
   if (port != nullptr) *port = found_port;
   debug("<CCommunicator> Obtained host [%s] and port [%u] information for agent: [%s]", found,
         found_port, name);
-  return nullptr;
+  return true;
+}
+
+CCommunicator::Place CCommunicator::find_place(const char* name, char* host, unsigned* port) {
+  debug("<CCommunicator> Activating 'comm_lookup ()'");
+  if (service_table() == nullptr) {
+    debug("<CCommunicator> Lookup table is NULL, unable to process request");
+    return Place::kUnknown;
+  }
+  if (name == nullptr) return Place::kUnknown;
+  // Behind the messages that wait already, whose lookup is under way.
+  if (outbox_.is_waiting(name)) return Place::kWaiting;
+  const CServiceInfo* entry = find_entry(name);
+  if (entry == nullptr || entry->get_location() == nullptr) {
+    debug("<CCommunicator> Agent location not known, sending out search request for agent "
+          "location: [%s]",
+          name);
+    const bool answer_to_come = begin_lookups(name);
+    entry = find_entry(name);
+    if (entry == nullptr || entry->get_location() == nullptr) {
+      if (answer_to_come) return Place::kWaiting;
+      debug("<CCommunicator> Still not able to lookup agent");
+      return Place::kUnknown;
+    }
+  }
+  return read_location(entry, name, host, port) ? Place::kKnown : Place::kUnknown;
+}
+
+bool CCommunicator::begin_lookups(const char* name) {
+  bool answer_to_come = false;
+  for_each_element<CLookupModule>(lookup_modules_, [&](CLookupModule* m) {
+    if (m->is_enabled() != 1) {
+      debug("<CCommunicator> Module is disabled, skipping");
+      return;
+    }
+    if (m->begin_lookup(name)) answer_to_come = true;
+  });
+  return answer_to_come;
 }
 
 // --- Sending
 
 int CCommunicator::comm_senddata(const char* name, const char* host, unsigned port, char* text) {
   int sent = -1;
-  send_data(cached_connection(name), name, host, port, text, &sent, false);
+  if (report_loss(name)) {
+    platform::set_last_socket_error(platform::WSAECONNABORTED);
+    return -1;
+  }
+  send_data(cached_connection(name), name, host, port, text, &sent, false, 0);
   return sent;
 }
 
 CClientSocket* CCommunicator::comm_senddata_socket(const char* name, const char* host,
                                                    unsigned port, char* text) {
   int sent = -1;
-  return send_data(cached_connection(name), name, host, port, text, &sent, true);
+  if (report_loss(name)) {
+    platform::set_last_socket_error(platform::WSAECONNABORTED);
+    return nullptr;
+  }
+  return send_data(cached_connection(name), name, host, port, text, &sent, true, 0);
 }
 
 CClientSocket* CCommunicator::cached_connection(const char* name) const {
+  CClientSocket* cached = named_connection(name);
+  // A peer that ended its stream may have closed the connection and read
+  // nothing more from it (what comes is answered with a reset, and lost):
+  // what goes to it goes over a new connection, to where it is found. The
+  // end is looked for also where it waits behind the message being
+  // answered, which a peer that asks and closes sends with it.
+  return cached != nullptr && !cached->is_peer_closed() && !cached->PeerEnded() ? cached
+                                                                                : nullptr;
+}
+
+CClientSocket* CCommunicator::named_connection(const char* name) const {
   if (name == nullptr || server_ == nullptr) return nullptr;
-  CClientSocket* cached = server_->find_client(name);
-  return cached != nullptr && cached->get_sockettype() == SOCKETTYPE_CLIENT ? cached : nullptr;
+  CClientSocket* named = server_->find_client(name);
+  return named != nullptr && named->get_sockettype() == SOCKETTYPE_CLIENT ? named : nullptr;
 }
 
 CClientSocket* CCommunicator::send_data(CClientSocket* cached, const char* name,
                                         const char* host, unsigned port, char* text, int* sent,
-                                        bool log_failed_reconnect) {
+                                        bool log_failed_reconnect, int route_attempt) {
   if (server_ == nullptr) {
     debug("%s", kNoServerText);
     *sent = 0;
@@ -617,6 +690,7 @@ CClientSocket* CCommunicator::send_data(CClientSocket* cached, const char* name,
     return nullptr;
   }
   socket->set_agentname(name);
+  socket->set_route_attempt(route_attempt);
   // Not waiting for the peer's answer: the text waits in the connection
   // until it is made.
   if (!socket->BeginConnect(host, port)) return nullptr;
@@ -637,6 +711,152 @@ CClientSocket* CCommunicator::send_data(CClientSocket* cached, const char* name,
   CClientSocket* kept = socket.get();
   server_->new_connection(std::move(socket));
   return kept;
+}
+
+// --- Messages that wait for a place, and messages lost
+
+namespace {
+
+// A connect that tells that nobody is at the place any more (or never
+// answers there): the agent may have moved.
+bool place_failed(int code) {
+  return code == platform::WSAECONNREFUSED || code == platform::WSAECONNRESET ||
+         code == platform::WSAETIMEDOUT || code == platform::WSAEHOSTUNREACH ||
+         code == platform::WSAENETUNREACH;
+}
+
+// "WSAECONNREFUSED (10061) at [host][port]"
+std::string failure_at(int code, const char* host, unsigned port) {
+  const char* name = platform::socket_error_name(code);
+  return str_format("%s (%d) at [%s][%u]", name != nullptr ? name : "socket error", code,
+                    shown_text(host), port);
+}
+
+// The framed messages of `bytes`, each with its terminator (0x04, or the
+// NUL of a text sent without one).
+std::deque<std::string> framed_messages(std::string_view bytes) {
+  std::deque<std::string> messages;
+  size_t start = 0;
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    if (bytes[at] != CMessageFramer::kTerminator && bytes[at] != '\0') continue;
+    messages.emplace_back(bytes.substr(start, at + 1 - start));
+    start = at + 1;
+  }
+  return messages;
+}
+
+}  // namespace
+
+bool CCommunicator::report_loss(const char* agent) {
+  if (agent == nullptr) return false;
+  const COutbox::Loss loss = outbox_.take_loss(agent);
+  if (loss.messages == 0) return false;
+  result_ = str_format(
+      "<CCommunicator> Error: [%zu] earlier message(s) to Agent [%s] were dropped (%s); this "
+      "message was not sent",
+      loss.messages, agent, loss.reason.c_str());
+  debug("%s", result_.c_str());
+  return true;
+}
+
+void CCommunicator::lose(const std::string& agent, size_t count, const std::string& reason) {
+  const std::string line = str_format("<CCommunicator> Dropped [%zu] message(s) to Agent [%s]: %s",
+                                      count, agent.c_str(), reason.c_str());
+  debug("%s", line.c_str());
+  if (logger_ != nullptr) logger_->process_message(line.c_str(), DIRECTION_INTERNAL);
+  outbox_.note_lost(agent, count, reason);
+}
+
+void CCommunicator::undelivered_by(const CServerSocket::Undelivered& undelivered) {
+  std::deque<std::string> texts = framed_messages(undelivered.unsent);
+  if (texts.empty()) return;
+  CClientSocket& connection = undelivered.connection;
+  const std::string agent = connection.get_agentname();
+  const std::string reason =
+      failure_at(undelivered.code, connection.get_hostname(), connection.get_port());
+  if (agent == kUnknownAgent) {
+    debug("<CCommunicator> Dropped [%zu] message(s): %s", texts.size(), reason.c_str());
+    return;
+  }
+  // Nothing of them reached anybody: they may go where the agent is now.
+  if (undelivered.never_connected && connection.get_route_attempt() > 0 &&
+      place_failed(undelivered.code) &&
+      reroute(agent, texts, connection.get_route_attempt(), reason)) {
+    return;
+  }
+  lose(agent, texts.size(), reason);
+}
+
+bool CCommunicator::reroute(const std::string& agent, std::deque<std::string>& texts, int attempt,
+                            const std::string& reason) {
+  if (attempt >= kPlaceAttempts) return false;
+  // Only a place that was learnt is forgotten; one set for good stays.
+  CServiceInfo* entry = find_entry(agent.c_str());
+  if (entry == nullptr || entry->get_expiration() == -1) return false;
+  debug("<CCommunicator> Agent [%s] not reached (%s), asking for its place again", agent.c_str(),
+        reason.c_str());
+  db_->set_modified(1);
+  service_table()->delete_element(entry);
+  const auto now = COutbox::Clock::now();
+  while (!texts.empty() && outbox_.hold(agent, std::move(texts.front()), attempt + 1, now)) {
+    texts.pop_front();
+  }
+  if (!texts.empty()) lose(agent, texts.size(), "too many messages wait for the agent's place");
+  if (!begin_lookups(agent.c_str())) flush_soon(agent);
+  return true;
+}
+
+void CCommunicator::lookup_ended(const char* name, const char* error) {
+  if (name != nullptr && outbox_.is_waiting(name)) deliver_waiting(name, error);
+}
+
+void CCommunicator::flush_soon(const std::string& agent) {
+  to_flush_.push_back(agent);
+  if (flush_timer_ != 0) return;
+  // From the loop, not from inside the send or the notification that
+  // made the messages wait.
+  flush_timer_ = platform::current_loop().start_timer(0, false, [this] {
+    flush_timer_ = 0;
+    std::vector<std::string> agents;
+    agents.swap(to_flush_);
+    for (const std::string& agent : agents) deliver_waiting(agent, nullptr);
+  });
+}
+
+void CCommunicator::deliver_waiting(const std::string& agent, const char* error) {
+  COutbox::Waiting waiting = outbox_.take(agent);
+  if (waiting.texts.empty()) return;
+  char host[kHostSize] = {};
+  unsigned port = 0;
+  const CServiceInfo* entry = find_entry(agent.c_str());
+  if (entry == nullptr || !read_location(entry, agent.c_str(), host, &port)) {
+    lose(agent, waiting.texts.size(),
+         error != nullptr ? error : "the agent's place was not found");
+    return;
+  }
+  debug("<CCommunicator> Sending [%zu] message(s) that waited for the place of Agent [%s]",
+        waiting.texts.size(), agent.c_str());
+  while (!waiting.texts.empty()) {
+    int sent = -1;
+    send_data(cached_connection(agent.c_str()), agent.c_str(), host, port,
+              waiting.texts.front().data(), &sent, false, waiting.attempt);
+    if (sent > 0) {
+      waiting.texts.pop_front();
+      continue;
+    }
+    const int code = server_ != nullptr ? platform::last_socket_error() : platform::WSAENOTSOCK;
+    const std::string reason = failure_at(code, host, port);
+    if (place_failed(code) && reroute(agent, waiting.texts, waiting.attempt, reason)) return;
+    lose(agent, waiting.texts.size(), reason);
+    return;
+  }
+}
+
+void CCommunicator::drop_stale_waiting() {
+  const auto deadline = COutbox::Clock::now() - kMaxPlaceWait;
+  for (const std::string& agent : outbox_.waiting_since(deadline)) {
+    lose(agent, outbox_.take(agent).texts.size(), "no lookup module found the agent's place in time");
+  }
 }
 
 CSocketBase* CCommunicator::find_connection(const char* name, const char* host, unsigned port) {
@@ -691,18 +911,24 @@ CCommunicator::Sent CCommunicator::compose_and_send(SendKind kind, const char* p
   const bool via_socket = kind == SendKind::kSocket || kind == SendKind::kSocketInternal;
   result_ = " ";
   if (via_socket) debug("<CCommunicator> comm_sendmessage_socket ()");
+  // Messages to the receiver that were accepted and then lost are told
+  // first, as a socket tells an earlier failure: this one is not sent.
+  if (report_loss(receiver)) return {via_socket ? nullptr : result_.data(), nullptr};
   char host[kHostSize] = {};
   unsigned port = 0;
-  const bool located = comm_lookup(receiver, host, &port) == nullptr;
+  // A lookup that cannot answer at once does not hold the agent: the
+  // message waits for its answer. The socket sends need the connection now.
+  const Place place = find_place(receiver, host, &port);
+  const bool located = place == Place::kKnown;
   if (!located && via_socket) {
     debug("<CCommunicator> Error looking up [%s] in network belief DB", shown_text(receiver));
   }
 
   // Found once, for the in-reply-to and for the send.
-  CClientSocket* cached = cached_connection(receiver);
-  if (kind != SendKind::kInternal && cached != nullptr &&
+  CClientSocket* named = named_connection(receiver);
+  if (kind != SendKind::kInternal && named != nullptr &&
       (kind == SendKind::kSocket || in_reply_to == nullptr)) {
-    in_reply_to = cached->get_reply_with();
+    in_reply_to = named->get_reply_with();
   }
 
   const char* header = record_->compose_message(performative, receiver, sender, ontology,
@@ -737,25 +963,35 @@ CCommunicator::Sent CCommunicator::compose_and_send(SendKind kind, const char* p
     return {via_socket ? nullptr : result_.data(), nullptr};
   }
 
-  // Nothing sent is a failure: the text operations say why rather than
-  // answer null, which their callers take for a message that went.
-  if (!located) {
-    result_ = str_format("<CCommunicator> Error looking up [%s] in network belief DB",
-                         shown_text(receiver));
-    return {via_socket ? nullptr : result_.data(), nullptr};
-  }
-  int sent = -1;
-  CClientSocket* used = send_data(cached, receiver, host, port, text.data(), &sent, via_socket);
-  // 0: no server socket to send from.
-  const bool failed = via_socket ? used == nullptr : sent <= 0;
-  if (failed) {
-    if (server_ == nullptr) {
-      result_ = kNoServerText;
-    } else {
-      set_send_result(ErrorToAsc(static_cast<unsigned>(platform::last_socket_error())), receiver,
-                      host, port);
+  CClientSocket* used = nullptr;
+  if (place == Place::kWaiting && !via_socket) {
+    if (!outbox_.hold(receiver, text, 1, COutbox::Clock::now())) {
+      result_ = str_format("<CCommunicator> Too many messages wait for the place of Agent [%s], "
+                           "not sent",
+                           receiver);
+      debug("%s", result_.c_str());
+      return {result_.data(), nullptr};
     }
-    return {via_socket ? nullptr : result_.data(), nullptr};
+    debug("<CCommunicator> Message to Agent [%s] waits for its place", receiver);
+  } else {
+    // Nothing sent is a failure: the text operations say why rather than
+    // answer null, which their callers take for a message that went.
+    if (!located) {
+      result_ = str_format("<CCommunicator> Error looking up [%s] in network belief DB",
+                           shown_text(receiver));
+      // What the name server said, when it was asked.
+      const char* why = ans_ != nullptr ? ans_->get_last_error() : nullptr;
+      if (why != nullptr) result_.append(": ").append(why);
+      return {via_socket ? nullptr : result_.data(), nullptr};
+    }
+    int sent = -1;
+    used = send_data(cached_connection(receiver), receiver, host, port, text.data(), &sent,
+                     via_socket, 1);
+    // 0: no server socket to send from.
+    const bool failed = via_socket ? used == nullptr : sent <= 0;
+    if (failed && !send_failed(via_socket, receiver, host, port, text)) {
+      return {via_socket ? nullptr : result_.data(), nullptr};
+    }
   }
   // The success text reaches only the logger, and only from the socket
   // sends: put together for it alone.
@@ -780,6 +1016,28 @@ CCommunicator::Sent CCommunicator::compose_and_send(SendKind kind, const char* p
       break;
   }
   return {nullptr, used};
+}
+
+bool CCommunicator::send_failed(bool via_socket, const char* receiver, const char* host,
+                                unsigned port, const std::string& text) {
+  if (server_ == nullptr) {
+    result_ = kNoServerText;
+    return false;
+  }
+  const int code = platform::last_socket_error();
+  // Nobody at the place the agent was learnt at: the message waits for
+  // where it is now.
+  if (!via_socket && place_failed(code)) {
+    std::deque<std::string> texts{text};
+    if (reroute(receiver, texts, 1, failure_at(code, host, port))) return true;
+  }
+  set_send_result(ErrorToAsc(static_cast<unsigned>(code)), receiver, host, port);
+  // What waited on the connection went with it: said in the same answer.
+  const COutbox::Loss lost = outbox_.take_loss(receiver);
+  if (lost.messages > 0) {
+    result_ += str_format(", and [%zu] message(s) before it were dropped", lost.messages);
+  }
+  return false;
 }
 
 #define TW_COMPOSE(kind, sender, result)                                                        \
@@ -848,6 +1106,7 @@ int CCommunicator::process_discovery(unsigned which) {
 
 void CCommunicator::check_integrity() {
   if (server_ != nullptr) server_->sweep_connections();
+  drop_stale_waiting();
   CLList* table = service_table();
   if (table == nullptr) {
     debug("<CCommunicator> lookup table is NULL whilst checking location lookup table");

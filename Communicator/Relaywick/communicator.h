@@ -13,22 +13,40 @@
 // hold it: a new connection is made, and a text that the peer does not take
 // at once is sent, while the loop goes on (a peer that takes nothing for
 // 3 s loses its connection). get_socket connects with a wait, as its
-// callers need the connection at once (Platform's timeout bounds it).
+// callers need the connection at once (Platform's timeout bounds it), and
+// so does comm_lookup, whose callers need the answer at once.
+//
+// A composed message whose receiver is not in the service table waits for
+// the lookup modules' answer (COutbox) while the loop goes on, when one of
+// them answers later (the name-server client does): it goes once the place
+// is known. A connect to a place that was learnt and is refused, reset or
+// not answered forgets that place; the messages that waited for the
+// connection wait for a new lookup and go to the place it finds (at most
+// kPlaceAttempts places in a row). A message that is accepted this way
+// (null from a text-returning send) and lost afterwards -- its receiver not
+// found, its connection given up before it went -- is logged, told to the
+// logger, and reported by the next send to the same receiver, which returns
+// the error text and is not sent. Only the text-returning sends wait; the
+// socket sends need the connection at once and fail instead.
 #pragma once
 
+#include <chrono>
 #include <cstdarg>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Credwick/belief.h"
 #include "Credwick/beliefdb.h"
 #include "Credwick/lookupmodule.h"
+#include "Platform/eventloop.h"
 #include "Platform/wnd.h"
 #include "Relaywick/clientsocket.h"
 #include "Relaywick/discovery.h"
 #include "Relaywick/logfacility.h"
+#include "Relaywick/outbox.h"
 #include "Relaywick/serversocket.h"
 #include "Toolwick/llist.h"
 
@@ -44,6 +62,10 @@ class CCommunicator : public CListElement {
   static constexpr size_t kHostSize = 200;
   // Integrity checks between two alive calls of the lookup modules.
   static constexpr int kAlivePeriod = 600;
+  // The places in a row a message is sent to before it is given up.
+  static constexpr int kPlaceAttempts = 3;
+  // How long messages wait for their receiver's place at most.
+  static constexpr std::chrono::seconds kMaxPlaceWait{10};
   // The "ans" value that stands for "no name server configured".
   static constexpr const char* kUnknownAnsHost = "-unknown-";
 
@@ -198,6 +220,10 @@ class CCommunicator : public CListElement {
   // Owned by the server socket.
   CClientSocket* comm_senddata_socket(const char* name, const char* host, unsigned port,
                                       char* text);
+  // The messages to agent `name` that wait for its place to be found.
+  size_t comm_waiting(const char* name) const {
+    return name != nullptr ? outbox_.waiting_count(name) : 0;
+  }
   // The cached connection by agent name alone; null for a null name or
   // without a server socket.
   CSocketBase* find_connection(const char* name, const char* host, unsigned port);
@@ -242,9 +268,10 @@ class CCommunicator : public CListElement {
   // The discovery module's answer for a datagram at socket `which`; 4
   // without a discovery module.
   int process_discovery(unsigned which);
-  // Removes the connections that broke or were closed by their peer, counts
-  // the service table's entries down (deleting those that expire), then
-  // runs alive().
+  // Removes the connections that broke or were closed by their peer, gives
+  // up messages that waited kMaxPlaceWait for their receiver's place,
+  // counts the service table's entries down (deleting those that expire),
+  // then runs alive().
   void check_integrity();
   // Every (kAlivePeriod + 1)th call, alive() on every enabled lookup module.
   void alive();
@@ -269,14 +296,59 @@ class CCommunicator : public CListElement {
                         const char* sender, const char* ontology, const char* language,
                         const char* reply_with, const char* in_reply_to, const char* forward_to,
                         va_list tokens);
-  // The cached client connection of agent `name`, or null.
+  // The client connection of agent `name`, or null.
+  CClientSocket* named_connection(const char* name) const;
+  // The same when its peer has not closed it: the one to send over.
   CClientSocket* cached_connection(const char* name) const;
   // comm_senddata and comm_senddata_socket once the cached connection was
-  // looked for (`cached`, null for none): sends over it or a new one;
-  // *sent gets the byte count, -1 on failure, 0 without a server socket.
-  // The connection that is kept for the agent after the send, or null.
+  // looked for (`cached`, null for none): sends over it or a new one, which
+  // gets the route attempt `route_attempt` (CClientSocket); *sent gets the
+  // byte count, -1 on failure, 0 without a server socket. The connection
+  // that is kept for the agent after the send, or null.
   CClientSocket* send_data(CClientSocket* cached, const char* name, const char* host,
-                           unsigned port, char* text, int* sent, bool log_failed_reconnect);
+                           unsigned port, char* text, int* sent, bool log_failed_reconnect,
+                           int route_attempt);
+  // A composed message's send failed: true when it waits for a new place
+  // of the receiver; else false with the result text set.
+  bool send_failed(bool via_socket, const char* receiver, const char* host, unsigned port,
+                   const std::string& text);
+
+  // --- Places and lost messages (see the top of this file)
+
+  enum class Place { kKnown, kWaiting, kUnknown };
+  // The receiver's place from the service table into `host` and `port`
+  // (kKnown), or, when the table has none, asked of the lookup modules
+  // without waiting: kWaiting when an answer is to come (or messages wait
+  // for it already), kUnknown when none comes.
+  Place find_place(const char* name, char* host, unsigned* port);
+  // begin_lookup on every enabled lookup module: true when one answers
+  // later.
+  bool begin_lookups(const char* name);
+  CServiceInfo* find_entry(const char* name);
+  // The entry's host and port, with comm_lookup's lines; false without.
+  bool read_location(const CServiceInfo* entry, const char* name, char* host, unsigned* port);
+  // Sets the result text to the loss not yet reported for `agent` and
+  // takes it: false when there is none.
+  bool report_loss(const char* agent);
+  // Logs `count` messages to `agent` lost for `reason` and keeps them to be
+  // reported.
+  void lose(const std::string& agent, size_t count, const std::string& reason);
+  // The server's handler of what a connection drops unsent.
+  void undelivered_by(const CServerSocket::Undelivered& undelivered);
+  // Forgets the learnt place of `agent`, which failed (`reason`) on
+  // attempt `attempt`, and has `texts` wait for its new place: false, and
+  // nothing taken, when the place was not learnt or that was the last
+  // attempt. What the outbox cannot hold is lost.
+  bool reroute(const std::string& agent, std::deque<std::string>& texts, int attempt,
+               const std::string& reason);
+  // The lookup listener of every lookup module.
+  void lookup_ended(const char* name, const char* error);
+  // Sends what waits for `agent` to its place, or loses it (`error`, when
+  // known, saying why there is none).
+  void deliver_waiting(const std::string& agent, const char* error);
+  // deliver_waiting from the loop, soon.
+  void flush_soon(const std::string& agent);
+  void drop_stale_waiting();
   template <typename Belief>
   Belief* find_belief(const char* name) const;
 
@@ -309,4 +381,7 @@ class CCommunicator : public CListElement {
   int integrity_ = 0;
   CLList required_{"List of required agents"};
   int service_type_ = SERVICETYPE_AGENT;
+  COutbox outbox_;
+  std::vector<std::string> to_flush_;
+  platform::EventLoop::Id flush_timer_ = 0;
 };

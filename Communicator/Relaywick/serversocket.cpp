@@ -147,9 +147,15 @@ void CServerSocket::remove_connection(CSocketBase* socket) {
     held_bytes_ -= client->counted_bytes_;
     client->counted_bytes_ = 0;
     --(client->accepted_ ? accepted_ : outgoing_);
+    client->drop_unsent(platform::WSAECONNABORTED, false);
   }
   owned->Close();
   platform::delete_later(owned.release());
+}
+
+void CServerSocket::tell_undelivered(CClientSocket& connection, std::string_view unsent, int code,
+                                     bool never_connected) {
+  if (undelivered_) undelivered_({connection, unsent, code, never_connected});
 }
 
 CSocketBase* CServerSocket::find_connection(const char* name, const char* /*host*/,

@@ -125,6 +125,25 @@ class CServerSocket : public CSocketBase {
   // total past Limits::held_bytes.
   bool recount(size_t before, size_t after);
 
+  // What one of the agent's connections drops unsent (its peer takes
+  // nothing, the connect failed, the connection broke or was closed by a
+  // limit): the agent it was for, the bytes, whole messages after the first
+  // (whose beginning may have gone), why, and whether the connect was never
+  // made, so that no byte of them reached anyone.
+  struct Undelivered {
+    CClientSocket& connection;
+    std::string_view unsent;
+    int code;
+    bool never_connected;
+  };
+  // The owner's handler, told from inside the connection's notification (or
+  // the call that closes it); the connection is dirty by then. Empty: none.
+  void set_undelivered_handler(std::function<void(const Undelivered&)> handler) {
+    undelivered_ = std::move(handler);
+  }
+  void tell_undelivered(CClientSocket& connection, std::string_view unsent, int code,
+                        bool never_connected);
+
   // Takes the connection over: it gets the next descriptor and the logger,
   // and a client connection its peer's address and port.
   void new_connection(std::unique_ptr<CSocketBase> socket);
@@ -217,6 +236,7 @@ class CServerSocket : public CSocketBase {
   // against limits of seconds and cost a quarter of a precise read.
   static Clock::time_point coarse_now();
   std::function<Clock::time_point()> now_ = coarse_now;
+  std::function<void(const Undelivered&)> undelivered_;
   int accepted_ = 0;
   int outgoing_ = 0;
   uint64_t sends_ = 0;  // the running count of registrations and note_used

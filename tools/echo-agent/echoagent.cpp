@@ -94,8 +94,9 @@ int CEchoAgent::process_message(char* text) {
   }
 
   std::printf("received from %s: %s\n", sender, content.c_str());
+  // Not looked up first: a reply whose receiver's place is asked for waits
+  // for the answer in the communicator, while the agent serves others.
   // The parser's texts stay valid: sending does not parse with it.
-  if (!locate(sender)) return 1;
   const char* error = get_communicator()->comm_sendmessage(
       "tell", sender, "default-ontology", "default-language", nullptr, message.find_reply_with(),
       nullptr, content.c_str(), nullptr);

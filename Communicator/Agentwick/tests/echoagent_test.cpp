@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Talkwick/kqmlparser.h"
@@ -151,19 +152,43 @@ std::string line_starting(childtest::ChildProcess* agent, const std::string& pre
   return "";
 }
 
-TEST_F(EchoAgentAndPeer, ASenderNobodyRegisteredIsLookedUpOnceForAWhile) {
-  testsupport::FramedClient ghost(b_port);
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(ghost.send("(tell :sender Ghost :receiver B :reply-with g :content (boo))"));
+// Sends `text` from `client` until B's answer to it is no longer a reply
+// that waits (the lookup before it had not ended yet); B's line.
+std::string answer_once_settled(childtest::ChildProcess* b, testsupport::FramedClient* client,
+                                const std::string& text, const std::string& receiver) {
+  std::string line;
+  for (int tries = 0; tries < 100; ++tries) {
+    if (!client->send(text)) return "";
+    line = line_starting(b, "repl");
+    if (line != "replied to " + receiver) return line;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  const std::string refused = "cannot locate Ghost: The name server at [127.0.0.1][" +
-                              std::to_string(ans_port) + "] said sorry: unknown agent";
-  EXPECT_EQ(line_starting(&b, "cannot locate"), refused);
-  EXPECT_EQ(line_starting(&b, "cannot locate"), refused + " (not asked again yet)");
-  EXPECT_EQ(line_starting(&b, "cannot locate"), refused + " (not asked again yet)");
+  return line;
 }
 
-TEST_F(EchoAgentAndPeer, WithTheNameServerStoppedUnknownSendersCostOneWaitAndAKnownOneIsAnswered) {
+// Replies to a sender nobody registered wait for one lookup; when the name
+// server knows nobody of that name they are dropped, the next reply says
+// so, and the server is not asked again for a while.
+TEST_F(EchoAgentAndPeer, RepliesToASenderNobodyRegisteredAreDroppedAndTheNextOneSaysSo) {
+  testsupport::FramedClient ghost(b_port);
+  const std::string text = "(tell :sender Ghost :receiver B :reply-with g :content (boo))";
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(ghost.send(text));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(line_starting(&b, "repl"), "replied to Ghost");
+  const std::string said = "The name server at [127.0.0.1][" + std::to_string(ans_port) +
+                           "] said sorry: unknown agent";
+  const std::string told = answer_once_settled(&b, &ghost, text, "Ghost");
+  EXPECT_EQ(told.rfind("reply to Ghost failed: <CCommunicator> Error: [", 0), 0u) << told;
+  EXPECT_NE(told.find("] earlier message(s) to Agent [Ghost] were dropped (" + said +
+                      "); this message was not sent"),
+            std::string::npos)
+      << told;
+  ASSERT_TRUE(ghost.send(text));
+  EXPECT_EQ(line_starting(&b, "repl"),
+            "reply to Ghost failed: <CCommunicator> Error looking up [Ghost] in network belief "
+            "DB: " + said + " (not asked again yet)");
+}
+
+TEST_F(EchoAgentAndPeer, WithTheNameServerStoppedUnknownSendersWaitAndAKnownOneIsAnsweredAtOnce) {
   ASSERT_TRUE(tell_from_p("r1"));
   ASSERT_NE(p->next(), "");  // B knows where P is from now on
 
@@ -172,31 +197,83 @@ TEST_F(EchoAgentAndPeer, WithTheNameServerStoppedUnknownSendersCostOneWaitAndAKn
   ASSERT_EQ(kill(server.pid(), SIGSTOP), 0);
   constexpr int kStrangers = 20;
   std::vector<std::unique_ptr<testsupport::FramedClient>> strangers;
+  const auto from = [](int i) {
+    return "(tell :sender U" + std::to_string(i) + " :receiver B :reply-with u :content (who))";
+  };
   for (int i = 0; i < kStrangers; ++i) {
     strangers.push_back(std::make_unique<testsupport::FramedClient>(b_port));
-    ASSERT_TRUE(strangers.back()->send("(tell :sender U" + std::to_string(i) +
-                                       " :receiver B :reply-with u :content (who))"));
+    ASSERT_TRUE(strangers.back()->send(from(i)));
   }
   ASSERT_TRUE(tell_from_p("r2"));
-
-  // B waits for the name server once, not once for each (that would take
-  // a minute), and answers P meanwhile.
-  int handled = 0;
-  std::string line;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        give_up - std::chrono::steady_clock::now());
-    if (handled == kStrangers || left.count() <= 0 ||
-        !b.read_line(&line, static_cast<int>(left.count()))) {
-      break;
-    }
-    if (line.rfind("cannot locate U", 0) == 0) ++handled;
-  }
-  const std::string reply = p->next(3000);
-  ASSERT_EQ(kill(server.pid(), SIGCONT), 0);
-  EXPECT_EQ(handled, kStrangers);
+  // Their replies wait for the name server; B answers P meanwhile, well
+  // within the three seconds that a wait for the server would take.
+  const std::string reply = p->next(2000);
   EXPECT_NE(reply.find(":in-reply-to r2 "), std::string::npos) << reply;
+  // B's lines so far: a reply to P before the stop, to each stranger, to P.
+  for (int i = 0; i < kStrangers + 2; ++i) ASSERT_NE(line_starting(&b, "replied to "), "");
+  // Given up once the server did not answer in time, and told.
+  const std::string told = answer_once_settled(&b, strangers[0].get(), from(0), "U0");
+  ASSERT_EQ(kill(server.pid(), SIGCONT), 0);
+  EXPECT_EQ(told.rfind("reply to U0 failed: <CCommunicator> Error: [", 0), 0u) << told;
+  EXPECT_NE(told.find("] earlier message(s) to Agent [U0] were dropped (No reply from name server "
+                      "at [127.0.0.1]["),
+            std::string::npos)
+      << told;
+}
+
+// The next message that reaches the listener `listener` over a connection
+// it accepts, without its 0x04; "" when none came within `within_ms`.
+std::string next_at(int listener, int within_ms = 5000) {
+  pollfd ready{listener, POLLIN, 0};
+  if (::poll(&ready, 1, within_ms) <= 0) return "";
+  const int fd = ::accept(listener, nullptr, nullptr);
+  testsupport::FramedReader reader;
+  std::string message;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(within_ms);
+  while (!reader.take(&message) && std::chrono::steady_clock::now() < give_up) {
+    pollfd data{fd, POLLIN, 0};
+    if (::poll(&data, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) break;
+    reader.add(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return message;
+}
+
+// P asks B and closes its connection at once, as a peer that takes its
+// answers at its listener does; then P stops and starts again at a new
+// port, registered there. B, which learnt P's first place, answers at the
+// new one.
+TEST_F(EchoAgentTest, APeerStartedAgainAtANewPortIsAnsweredThere) {
+  childtest::ChildProcess b;
+  unsigned b_port = 0;
+  start_serving(&b, "B", &b_port);
+  const auto ask = [&](const std::string& id) {
+    testsupport::FramedClient asking(b_port);
+    return asking.send("(tell :sender P :receiver B :reply-with " + id + " :content (hi))");
+  };
+
+  unsigned first_port = 0;
+  int first = testsupport::listen_on_loopback(&first_port);
+  ASSERT_TRUE(register_peer("P", first_port));
+  ASSERT_TRUE(ask("r1"));
+  EXPECT_NE(next_at(first).find(":in-reply-to r1 "), std::string::npos);
+  ::close(first);  // P stops
+
+  unsigned second_port = 0;
+  const int second = testsupport::listen_on_loopback(&second_port);
+  ASSERT_TRUE(register_peer("P", second_port));
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ask("r2"));
+  const std::string reply = next_at(second);
+  std::printf("reached at the new port after %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - asked)
+                                         .count()));
+  EXPECT_NE(reply.find(":in-reply-to r2 "), std::string::npos) << reply;
+  ::close(second);
 }
 
 TEST_F(EchoAgentTest, AKilledAgentsNameGoesToTheAgentThatTakesItsPlace) {

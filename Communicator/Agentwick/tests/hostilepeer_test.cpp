@@ -15,6 +15,7 @@
 #include <deque>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -194,7 +195,12 @@ class ClientAtWork {
     working_ = false;
     if (thread_.joinable()) {
       thread_.join();
-      std::printf("answered %d of %d during the attack\n", answered_, asked_);
+      std::sort(waited_ms_.begin(), waited_ms_.end());
+      const auto at = [&](size_t per_cent) {
+        return waited_ms_.empty() ? 0 : waited_ms_[(waited_ms_.size() - 1) * per_cent / 100];
+      };
+      std::printf("answered %d of %d during the attack (median %lld ms, p99 %lld ms, max %lld ms)\n",
+                  answered_, asked_, at(50), at(99), at(100));
     }
     return answered_ == asked_;
   }
@@ -203,7 +209,10 @@ class ClientAtWork {
   void work() {
     while (working_) {
       ++asked_;
+      const auto asked = Clock::now();
       answered_ += client_->ask("at work", "", 2000) ? 1 : 0;
+      waited_ms_.push_back(
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count());
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
@@ -212,6 +221,7 @@ class ClientAtWork {
   std::atomic<bool> working_{true};
   int asked_ = 0;
   int answered_ = 0;
+  std::vector<long long> waited_ms_;  // how long each question took
   std::thread thread_;
 };
 
@@ -575,21 +585,65 @@ TEST_F(HostilePeerTest, WhatTheAgentTakesFollowsItsBudgetAndGoesBackOnceThePeers
   EXPECT_TRUE(work.stop());
 }
 
-TEST_F(HostilePeerTest, APeerThatHalfClosesAfterItsRequestsGetsTheReplies) {
+// A peer that ends its connection after its requests, by closing it or by
+// ending only its sending: it may read nothing more there (a closed one
+// answers what comes with a reset, and it is lost), so the replies go to
+// where it is registered.
+struct EndCase {
+  const char* name;
+  bool close;  // else shutdown(SHUT_WR)
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+
+class PeerThatEnds : public HostilePeerTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(PeerThatEnds, GetsTheRepliesWhereItIsRegistered) {
   start_agent();
   unsigned c_port = 0;
   const int c_listener = testsupport::listen_on_loopback(&c_port);
   ASSERT_TRUE(register_peer("C", c_port));
-  testsupport::FramedClient peer(agent_port);
-  // Several, so that B learns of the end while it still has replies to send.
-  for (const char* id : {"h1", "h2", "h3"}) ASSERT_TRUE(peer.send(tell("C", id, id)));
-  ASSERT_EQ(::shutdown(peer.fd(), SHUT_WR), 0);
-  for (const char* id : {"h1", "h2", "h3"}) {
-    const std::string reply = peer.next(kAnswerWithinMs);
-    EXPECT_NE(reply.find(std::string(":in-reply-to ") + id), std::string::npos) << reply;
+  WellBehavedClient client("W", agent_port, ans_port);
+  ClientAtWork work(&client);
+  auto peer = std::make_unique<testsupport::FramedClient>(agent_port);
+  for (const char* id : {"h1", "h2", "h3"}) ASSERT_TRUE(peer->send(tell("C", id, id)));
+  if (GetParam().close) {
+    peer.reset();
+  } else {
+    ASSERT_EQ(::shutdown(peer->fd(), SHUT_WR), 0);
   }
+  std::string replies;
+  std::map<int, CMessageFramer> called;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerWithinMs);
+  int got = 0;
+  while (got < 3 && Clock::now() < deadline) {
+    std::vector<pollfd> ready{{c_listener, POLLIN, 0}};
+    for (const auto& [fd, framer] : called) ready.push_back({fd, POLLIN, 0});
+    if (::poll(ready.data(), ready.size(), 100) <= 0) continue;
+    if ((ready[0].revents & POLLIN) != 0) called[::accept(c_listener, nullptr, nullptr)];
+    for (size_t i = 1; i < ready.size(); ++i) {
+      if (ready[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::recv(ready[i].fd, buffer, sizeof buffer, 0);
+      if (n <= 0) continue;
+      for (const auto& message : called[ready[i].fd].feed({buffer, static_cast<size_t>(n)}).messages) {
+        replies += std::string(message.text) + "\n";
+        ++got;
+      }
+    }
+  }
+  for (const char* id : {"h1", "h2", "h3"}) {
+    EXPECT_NE(replies.find(std::string(":in-reply-to ") + id + " "), std::string::npos)
+        << id << "\n" << replies;
+  }
+  EXPECT_TRUE(work.stop());
+  for (const auto& [fd, framer] : called) ::close(fd);
   ::close(c_listener);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, PeerThatEnds,
+                         ::testing::Values(EndCase{"Closed", true}, EndCase{"HalfClosed", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostilePeerTest, APeerThatNeverReadsItsRepliesHoldsNobodyElse) {
   start_agent();
@@ -624,6 +678,48 @@ TEST_F(HostilePeerTest, AReplyToAListenerThatDoesNotAnswerHoldsNobodyElse) {
   const int p = attack(tell("Q", "first", "q1") + kEnd);
   ASSERT_TRUE(send_all(p, tell("P", "call me back", "p1") + kEnd));
   EXPECT_TRUE(client.answered_for(3500));
+}
+
+// Stopped, the name server's system still takes connections and never
+// answers; senders nobody registered keep coming. Their replies wait for
+// the server, the client already known is answered as before.
+TEST_F(HostilePeerTest, AStoppedNameServerHoldsNobodyWhileStrangersKeepComing) {
+  start_agent();
+  WellBehavedClient client("C", agent_port, ans_port);
+  ASSERT_TRUE(client.ask("before"));  // B knows where C is from now on
+  ASSERT_EQ(kill(ans.pid(), SIGSTOP), 0);
+  ClientAtWork work(&client);
+  for (int i = 0; i < 100; ++i) {
+    attack(tell("U" + std::to_string(i), "who", "u") + kEnd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(work.stop());
+  ASSERT_EQ(kill(ans.pid(), SIGCONT), 0);
+}
+
+// Replies to a peer registered at a listener that never completes a
+// connect wait for it, are dropped once the places tried did not answer,
+// and the next reply to the peer says so.
+TEST_F(HostilePeerTest, RepliesToAListenerThatNeverAnswersAreToldByTheNextReply) {
+  start_agent();
+  testsupport::UnansweringListener unanswering;
+  ASSERT_TRUE(register_peer("P", unanswering.port()));
+  // Over a connection named after Q: the replies to P need one of B's own.
+  const int q = attack(tell("Q", "first", "q1") + kEnd);
+  const std::string told = "reply to P failed: <CCommunicator> Error: [";
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(send_all(q, tell("P", "call me back", "p" + std::to_string(i)) + kEnd));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  kill(agent.pid(), SIGTERM);
+  output_reader.join();
+  const size_t at = output.find(told);
+  ASSERT_NE(at, std::string::npos) << output;
+  EXPECT_NE(output.find("] earlier message(s) to Agent [P] were dropped (WSAETIMEDOUT (10060) at "
+                        "[127.0.0.1][" + std::to_string(unanswering.port()) + "]",
+                        at),
+            std::string::npos)
+      << output.substr(at, 300);
 }
 
 TEST_F(HostilePeerTest, ManyPeersToReplyToOverNewConnectionsLeaveTheAgentItsDescriptors) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -651,20 +652,18 @@ TEST_F(CommunicatorTest, APeerThatClosedGetsANewConnection) {
   settle();
 }
 
-TEST_F(CommunicatorTest, AFailedReconnectReturnsNoConnection) {
+TEST_F(CommunicatorTest, AConnectionResetWhileTheLoopDoesNotRunIsNotChosenAgain) {
   std::string text = "hello";
-  ASSERT_NE(comm->comm_senddata_socket("bob", kLoopback, bob_port, text.data()), nullptr);
-  // Reset while the loop does not run: the cached connection is still
-  // chosen, and its send fails.
+  CClientSocket* first = comm->comm_senddata_socket("bob", kLoopback, bob_port, text.data());
+  ASSERT_NE(first, nullptr);
+  // Reset while the loop does not run: the connection has not heard of it.
   reset_peer(accept_bob());
   peers.back() = -1;
-  // More than the buffers of a peer that never reads: the send over the new
-  // connection times out.
-  std::string huge(64u << 20, 'x');
-  EXPECT_EQ(comm->comm_senddata_socket("bob", kLoopback, bob_port, huge.data()), nullptr);
-  EXPECT_TRUE(log.has("<CCommunicator> sending message"));
-  EXPECT_EQ(cached("bob"), nullptr);
-  EXPECT_EQ(connections(), 1);  // only the dirty one, for the sweep
+  text = "again";
+  CClientSocket* second = comm->comm_senddata_socket("bob", kLoopback, bob_port, text.data());
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(read_peer(accept_bob(), 6), std::string("again\0", 6));
 }
 
 TEST_F(CommunicatorTest, APeerThatDoesNotReadIsDroppedWithoutAWaitOrARetry) {
@@ -1308,6 +1307,158 @@ TEST_F(CommunicatorTest, ShutdownOrder) {
   ASSERT_GE(lines.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(lines.end() - 6, lines.end()), expected);
   EXPECT_TRUE(peer_closed(fd));
+}
+
+// --- Places that fail, and messages lost after they were accepted
+
+// A lookup module that answers at once with the places given in turn, as
+// learnt entries (the last place again once they are used up).
+class MovingLookup : public FakeLookup {
+ public:
+  MovingLookup(CBeliefDB* db, std::vector<std::string>* calls, std::vector<unsigned> ports)
+      : FakeLookup("mover", db, LOOKUP_TYPE_ANS, calls), ports_(std::move(ports)) {}
+  int lookup_agent(const char* name) override {
+    FakeLookup::lookup_agent(name);
+    CServiceInfo* entry = learn_entry(name);
+    entry->set_location(("tcp://127.0.0.1:" + std::to_string(ports_[std::min(asked_++, ports_.size() - 1)])).c_str());
+    return 1;
+  }
+
+ private:
+  std::vector<unsigned> ports_;
+  size_t asked_ = 0;
+};
+
+class PlaceTest : public CommunicatorTest {
+ protected:
+  // A port where nobody listens.
+  static unsigned dead_port() {
+    unsigned port = 0;
+    close_peer(listen_peer(&port));
+    return port;
+  }
+  void use_places(std::vector<unsigned> ports) {
+    auto* mover = new MovingLookup(comm->get_beliefdb(), &calls, std::move(ports));
+    comm->add_lookup_module(mover);
+    mover->enable(1);
+    calls.clear();
+  }
+  char* tell(const char* receiver, const char* content) {
+    return comm->comm_sendmessage("tell", receiver, "ont", "lang", "r1", nullptr, nullptr, content,
+                                  nullptr);
+  }
+  // The lookups the module was asked for.
+  std::vector<std::string> lookups() const {
+    std::vector<std::string> asked;
+    for (const std::string& call : calls) {
+      if (call.rfind("mover lookup ", 0) == 0) asked.push_back(call);
+    }
+    return asked;
+  }
+  // Whether the logger was told `line` as an internal event.
+  bool logger_saw(const std::string& line) const {
+    return std::find(calls.begin(), calls.end(), "logger message 0 " + line) != calls.end();
+  }
+  // A connection to `listener`, accepted while the loop runs; -1 if none came.
+  int accept_running(int listener, int timeout_ms = 3000) {
+    pollfd ready{listener, POLLIN, 0};
+    if (!run_until(loop, [&] { return poll(&ready, 1, 0) > 0; }, timeout_ms)) return -1;
+    const int fd = accept_peer(listener, 0);
+    peers.push_back(fd);
+    return fd;
+  }
+};
+
+TEST_F(PlaceTest, AMessageToALearntPlaceThatRefusesGoesWhereTheAgentIsNow) {
+  use_places({dead_port(), bob_port});
+  EXPECT_EQ(tell("carol", "moved"), nullptr);
+  const int fd = accept_running(bob_listener);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(read_message(fd), header("carol", nullptr) + " moved ))" + kEnd);
+  EXPECT_EQ(lookups(), (std::vector<std::string>{"mover lookup carol", "mover lookup carol"}));
+  // Found again at its new place: the next message takes the same way.
+  EXPECT_EQ(tell("carol", "again"), nullptr);
+  EXPECT_EQ(read_message(fd), header("carol", nullptr) + " again ))" + kEnd);
+}
+
+TEST_F(PlaceTest, APlaceThatKeepsRefusingIsGivenUpAndTheNextSendSaysSo) {
+  const unsigned dead = dead_port();
+  use_places({dead});
+  EXPECT_EQ(tell("carol", "lost"), nullptr);
+  ASSERT_TRUE(run_until(loop, [&] { return comm->comm_waiting("carol") == 0; }));
+  EXPECT_EQ(lookups().size(), static_cast<size_t>(CCommunicator::kPlaceAttempts));
+  const std::string reason = "WSAECONNREFUSED (10061) at [127.0.0.1][" + std::to_string(dead) + "]";
+  EXPECT_TRUE(logger_saw("<CCommunicator> Dropped [1] message(s) to Agent [carol]: " + reason));
+  const char* error = tell("carol", "next");
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(std::string(error), "<CCommunicator> Error: [1] earlier message(s) to Agent [carol] "
+                                "were dropped (" + reason + "); this message was not sent");
+  // Told once: the send after it starts afresh.
+  calls.clear();
+  EXPECT_EQ(tell("carol", "fresh"), nullptr);
+  EXPECT_EQ(lookups(), std::vector<std::string>{"mover lookup carol"});
+}
+
+TEST_F(PlaceTest, APlaceSetForGoodIsNotForgotten) {
+  const unsigned dead = dead_port();
+  add_entry("fixed", kLoopback, dead);
+  use_places({bob_port});
+  const char* error = tell("fixed", "x");
+  ASSERT_NE(error, nullptr);
+  EXPECT_NE(std::string(error).find("to Agent [fixed] at [127.0.0.1][" + std::to_string(dead)),
+            std::string::npos);
+  EXPECT_TRUE(lookups().empty());
+}
+
+TEST_F(PlaceTest, MessagesForAConnectThatIsNeverMadeAreToldByTheNextSend) {
+  testsupport::UnansweringListener unanswering;
+  add_entry("hole", kLoopback, unanswering.port());
+  for (const char* content : {"one", "two", "three"}) EXPECT_EQ(tell("hole", content), nullptr);
+  ASSERT_TRUE(run_until(loop, [&] { return connections() == 0; }, 10000));
+  const char* error = tell("hole", "four");
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(std::string(error),
+            "<CCommunicator> Error: [3] earlier message(s) to Agent [hole] were dropped "
+            "(WSAETIMEDOUT (10060) at [127.0.0.1][" + std::to_string(unanswering.port()) +
+                "]); this message was not sent");
+  EXPECT_TRUE(logger_saw("<CCommunicator> Dropped [3] message(s) to Agent [hole]: WSAETIMEDOUT "
+                         "(10060) at [127.0.0.1][" + std::to_string(unanswering.port()) + "]"));
+}
+
+TEST_F(PlaceTest, WhatAPeerThatTakesNothingLeftUnsentIsToldByTheNextSend) {
+  int fd = -1;
+  CClientSocket* connection = greet_bob(&fd);  // bob reads nothing from here on
+  ASSERT_NE(connection, nullptr);
+  // Until the system's buffers are full and the rest waits in the connection.
+  const std::string large(512u << 10, 'x');
+  for (int sent = 0; sent < 64 && connection->GetUnsent() == 0; ++sent) {
+    ASSERT_EQ(tell("bob", large.c_str()), nullptr);
+  }
+  ASSERT_GT(connection->GetUnsent(), 0u);
+  ASSERT_TRUE(run_until(loop, [&] { return connections() == 0; }, 10000));
+  const char* error = tell("bob", "after");
+  ASSERT_NE(error, nullptr);
+  EXPECT_NE(std::string(error).find("earlier message(s) to Agent [bob] were dropped "
+                                    "(WSAETIMEDOUT (10060)"),
+            std::string::npos)
+      << error;
+  std::string text = "data";
+  EXPECT_EQ(comm->comm_senddata("bob", kLoopback, bob_port, text.data()), 5);
+}
+
+TEST_F(PlaceTest, AReplyToAPeerThatClosedItsConnectionGoesToItsPlace) {
+  // carol asks over a connection of its own and closes it at once; its
+  // place is bob's listener.
+  add_entry("carol", kLoopback, bob_port);
+  const int asking = connect_peer(comm->get_port());
+  ASSERT_TRUE(send_peer(asking, "(tell :sender carol :receiver Win32Agent :content (q))" +
+                                    std::string(1, kEnd)));
+  close_peer(asking);
+  ASSERT_TRUE(run_until(loop, [&] { return cached("carol") != nullptr; }));
+  EXPECT_EQ(tell("carol", "answer"), nullptr);
+  const int fd = accept_running(bob_listener);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(read_message(fd), header("carol", nullptr) + " answer ))" + kEnd);
 }
 
 }  // namespace

@@ -65,6 +65,16 @@ class RunningStation : public LoopTest {
     ASSERT_NE(host->CreateContainer(&command_line, 1), 0);
   }
 
+  // Runs the loop until no message of the station waits for the place of
+  // `receiver` any more; false when some still wait after three seconds.
+  bool waited_for(const char* receiver) {
+    CCommunicator* communicator = agent->get_communicator();
+    for (int round = 0; round < 150 && communicator->comm_waiting(receiver) > 0; ++round) {
+      loop.process_events(20);
+    }
+    return communicator->comm_waiting(receiver) == 0;
+  }
+
   int belief(const char* name) {
     return dynamic_cast<CIntBelief*>(agent->get_belief_db()->find_element(name))->get_value();
   }

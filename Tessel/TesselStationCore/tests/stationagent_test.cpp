@@ -104,10 +104,12 @@ class Peer {
   }
   ~Peer() { close_listener(); }
 
-  // The next message that reached the listener, as read_message gives it.
-  std::string receive() {
+  // The next message that reached the listener, as read_message gives it;
+  // the station's loop runs meanwhile (its lookup answers come through it).
+  std::string receive(platform::EventLoop& loop) {
     pollfd ready{listener_, POLLIN, 0};
-    if (poll(&ready, 1, 3000) <= 0) return "";
+    for (int round = 0; round < 150 && poll(&ready, 1, 0) <= 0; ++round) loop.process_events(20);
+    if (poll(&ready, 1, 0) <= 0) return "";
     const int fd = accept(listener_, nullptr, nullptr);
     std::string text = read_message(fd);
     close(fd);
@@ -136,20 +138,26 @@ TEST_F(RunningStation, WritesItsNameServerIntoTheBeliefs) {
 TEST_F(RunningStation, SendsTellWithTheSwappedOntologyAndLanguage) {
   Peer peer("Peer", ans_port);
   EXPECT_EQ(agent->SendAgentMessage("tell", "Peer", "tell :command init_sim :comfirm (Sim)"), 1);
-  EXPECT_EQ(peer.receive(),
+  EXPECT_EQ(peer.receive(loop),
             "(tell :sender TesselStation :receiver Peer :ontology default-language :language "
             "default-ontology :reply-with Dur32O{GUID} :in-reply-to   :forward-to   :content (  "
             "tell :command init_sim :comfirm (Sim) ))");
 }
 
-TEST_F(RunningStation, AnUnknownReceiverGetsNothingAndTheResultSaysSo) {
-  EXPECT_EQ(agent->SendAgentMessage("tell", "Nobody", "tell :command x"), 0);
+// A message to an agent the table does not know waits for the name
+// server's answer; when none finds the agent, the next send says so.
+TEST_F(RunningStation, AnUnknownReceiverGetsNothingAndTheNextSendSaysSo) {
   EXPECT_EQ(agent->SendAgentMessage("tell", "", "tell :command x"), 0);
+  EXPECT_EQ(agent->SendAgentMessage("tell", "Nobody", "tell :command x"), 1);
+  EXPECT_TRUE(waited_for("Nobody"));
+  EXPECT_EQ(agent->SendAgentMessage("tell", "Nobody", "tell :command x"), 0);
 }
 
-TEST_F(RunningStation, AReceiverThatIsGoneGetsNothingAndTheResultSaysSo) {
+TEST_F(RunningStation, AReceiverThatIsGoneGetsNothingAndTheNextSendSaysSo) {
   Peer gone("Gone", ans_port);
   gone.close_listener();
+  EXPECT_EQ(agent->SendAgentMessage("tell", "Gone", "tell :command x"), 1);
+  EXPECT_TRUE(waited_for("Gone"));
   EXPECT_EQ(agent->SendAgentMessage("tell", "Gone", "tell :command x"), 0);
 }
 
@@ -166,8 +174,8 @@ TEST_F(RunningStation, TheDocumentsTeamMessagesGoToEveryTeammateAndTheSimulation
   const std::string tail =
       ":ontology default-language :language default-ontology :reply-with Dur32O{GUID} "
       ":in-reply-to   :forward-to   :content (  tell :command update_go_nogo_status :status go ))";
-  EXPECT_EQ(bravo.receive(), "(tell :sender TesselStation :receiver Bravo-2 " + tail);
-  EXPECT_EQ(sim.receive(), "(tell :sender TesselStation :receiver Sim " + tail);
+  EXPECT_EQ(bravo.receive(loop), "(tell :sender TesselStation :receiver Bravo-2 " + tail);
+  EXPECT_EQ(sim.receive(loop), "(tell :sender TesselStation :receiver Sim " + tail);
   doc.SetAgent(nullptr);
 }
 
