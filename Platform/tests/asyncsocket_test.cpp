@@ -38,6 +38,11 @@ class Recorder : public CAsyncSocket {
   int sends = 0;  // OnSend notifications
   int send_code = -1;
   bool read_when_told = false;
+  // Takes what a failed send leaves (TakeUnsent) into `dropped`, and
+  // whether the connect was never made.
+  bool keep_dropped = false;
+  std::string dropped;
+  bool connect_failed = false;
   std::string data;
   std::function<void(Recorder*)> after_receive;  // runs last in OnReceive
 
@@ -66,6 +71,10 @@ class Recorder : public CAsyncSocket {
   void OnSend(int code) override {
     ++sends;
     send_code = code;
+    if (code != 0 && keep_dropped) {
+      dropped = TakeUnsent();
+      connect_failed = ConnectFailed();
+    }
   }
 };
 
@@ -798,12 +807,15 @@ TEST_F(SocketTest, AfterThePeerEndedItsStreamASendReachesItOnlyIfItStillReads) {
     Recorder& socket = connected.socket;
     socket.read_when_told = true;
     send_raw(connected.peer, "request");
+    EXPECT_FALSE(socket.PeerEnded());
     if (c.closes) {
       close(connected.peer);
       connected.peer = -1;
     } else {
       ASSERT_EQ(shutdown(connected.peer, SHUT_WR), 0);
     }
+    // Known before the handler has received what came before the end.
+    EXPECT_TRUE(socket.PeerEnded());
     ASSERT_TRUE(loop.run_until([&] { return socket.closes == 1; }, 2000));
     EXPECT_EQ(socket.close_code, 0);
     EXPECT_EQ(socket.data, "request");
@@ -846,6 +858,7 @@ TEST_F(SocketTest, AConnectBegunWithoutWaitingCarriesWhatWasSentMeanwhile) {
 TEST_F(SocketTest, AConnectBegunWithoutWaitingGivesUpOnAListenerThatDoesNotAnswer) {
   testsupport::UnansweringListener listener;
   Recorder socket;
+  socket.keep_dropped = true;
   ASSERT_TRUE(socket.Create());
   ASSERT_TRUE(socket.BeginConnect(kLoopback, listener.port()));
   EXPECT_EQ(socket.SendBuffered("hello", 5), 5);
@@ -853,7 +866,22 @@ TEST_F(SocketTest, AConnectBegunWithoutWaitingGivesUpOnAListenerThatDoesNotAnswe
   EXPECT_TRUE(loop.run_until([&] { return socket.sends > 0; },
                              CAsyncSocket::kBlockingTimeoutMs + 5000));
   EXPECT_EQ(socket.send_code, platform::WSAETIMEDOUT);
+  // What waited is the handler's to send elsewhere: nobody got any of it.
+  EXPECT_EQ(socket.dropped, "hello");
+  EXPECT_TRUE(socket.connect_failed);
   EXPECT_EQ(socket.GetUnsent(), 0u);
+}
+
+TEST_F(ConnectionTest, WhatAPeerThatTakesNothingLeftIsTheEndOfWhatWasSent) {
+  socket.keep_dropped = true;
+  std::string sent;
+  fill_until_stalled(loop, socket, &sent);
+  EXPECT_TRUE(loop.run_until([&] { return socket.sends > 0; },
+                             CAsyncSocket::kBlockingTimeoutMs + 5000));
+  EXPECT_EQ(socket.send_code, platform::WSAETIMEDOUT);
+  ASSERT_FALSE(socket.dropped.empty());
+  EXPECT_EQ(sent.substr(sent.size() - socket.dropped.size()), socket.dropped);
+  EXPECT_FALSE(socket.connect_failed);
 }
 
 }  // namespace

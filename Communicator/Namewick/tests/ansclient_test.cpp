@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -363,6 +364,94 @@ TEST_F(ANSClientTest, FailuresAreResultsWithAReadableError) {
       EXPECT_EQ(a.error(), error);
     }
   }
+}
+
+// The lookup that does not wait ends as the one that waits would, and
+// tells its listener; one that cannot be sent ends within the call.
+TEST_F(ANSClientTest, ALookupThatDoesNotWaitEndsAsOneThatWaits) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> switches;
+    const char* host;     // the "ans" belief
+    bool server;          // false: nothing listens on the port
+    bool later;           // begin_lookup's answer
+    std::string located;  // B's entry afterwards
+    std::string error;    // "%P" stands for the server's port
+  };
+  const std::vector<Case> cases = {
+      {"found", {}, "127.0.0.1", true, true, "127.0.0.1:7002", ""},
+      {"unknown", {}, "127.0.0.1", true, true, "",
+       "The name server at [127.0.0.1][%P] said sorry: unknown agent"},
+      {"sorry", {"--sorry"}, "127.0.0.1", true, true, "",
+       "The name server at [127.0.0.1][%P] said sorry: refused"},
+      {"closed", {"--close"}, "127.0.0.1", true, true, "",
+       "The name server at [127.0.0.1][%P] closed the connection without a reply"},
+      {"silent", {"--delay", "4000"}, "127.0.0.1", true, true, "",
+       "No reply from name server at [127.0.0.1][%P]: WSAETIMEDOUT (10060)"},
+      {"no server", {}, "127.0.0.1", false, false, "",
+       "Unable to connect to name server at [127.0.0.1][%P]: WSAECONNREFUSED (10061)"},
+      {"no host", {}, "-unknown-", false, false, "", "Name server host is unknown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    childtest::ChildProcess child;
+    const unsigned port = c.server ? childtest::start_ans_server(&child, TESSEL_ANS_SERVER,
+                                                                 c.switches)
+                                   : testsupport::unused_loopback_port();
+    ASSERT_NE(port, 0u);
+    std::string error = c.error;
+    if (const size_t at = error.find("%P"); at != std::string::npos) {
+      error.replace(at, 2, std::to_string(port));
+    }
+    if (std::string(c.name) == "found") {
+      Agent b("B", 7002, port);
+      ASSERT_EQ(b.client->register_agent("B"), 1) << b.error();
+    }
+
+    Agent a("A", 7001, port, c.host);
+    std::vector<std::string> told;
+    a.client->set_lookup_listener([&](const char* name, const char* why) {
+      told.push_back(std::string(name) + ": " + (why != nullptr ? why : "found"));
+    });
+    ASSERT_EQ(a.client->begin_lookup("B"), c.later);
+    if (c.later) {
+      EXPECT_TRUE(loop.run_until([&] { return !told.empty(); }, 10000));
+      EXPECT_EQ(told, std::vector<std::string>{"B: " + (error.empty() ? "found" : error)});
+    } else {
+      EXPECT_TRUE(told.empty());
+      EXPECT_EQ(a.error(), error);
+    }
+    EXPECT_EQ(a.location("B"), c.located);
+  }
+}
+
+TEST_F(ANSClientTest, LookupsBeyondTheirTurnWaitAndEachIsToldOnce) {
+  const unsigned port = start_server();
+  std::vector<std::unique_ptr<Agent>> others;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < CANSClient::kMaxLookups + 3; ++i) {
+    names.push_back("B" + std::to_string(i));
+    others.push_back(std::make_unique<Agent>(names.back().c_str(), static_cast<int>(7100 + i), port));
+    ASSERT_EQ(others.back()->client->register_agent(names.back().c_str()), 1);
+  }
+  Agent a("A", 7001, port);
+  std::vector<std::string> told;
+  a.client->set_lookup_listener([&](const char* name, const char* why) {
+    told.push_back(std::string(name) + (why != nullptr ? ": " + std::string(why) : ""));
+  });
+  for (const std::string& name : names) EXPECT_TRUE(a.client->begin_lookup(name.c_str()));
+  EXPECT_TRUE(a.client->begin_lookup("B0"));  // the one under way answers for it
+  EXPECT_TRUE(loop.run_until([&] { return told.size() >= names.size(); }, 10000));
+  std::sort(told.begin(), told.end());
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(told, expected);
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(a.location(names[i].c_str()), "127.0.0.1:" + std::to_string(7100 + i));
+  }
+  // Once the ended requests are gone, nothing is left to run.
+  loop.process_events(20);
+  EXPECT_TRUE(stays_idle());
 }
 
 TEST_F(ANSClientTest, NamesThatAreNotOneWordAreNeverSent) {
