@@ -97,6 +97,21 @@ class ANSClientTest : public LoopTest {
     return port;
   }
 
+  // A name server with `switches` in `child` when `server`, else a port
+  // where nothing listens.
+  static unsigned server_or_none(childtest::ChildProcess* child, bool server,
+                                 const std::vector<std::string>& switches) {
+    return server ? childtest::start_ans_server(child, TESSEL_ANS_SERVER, switches)
+                  : testsupport::unused_loopback_port();
+  }
+  // `text` with "%P" standing for `port`.
+  static std::string with_port(std::string text, unsigned port) {
+    if (const size_t at = text.find("%P"); at != std::string::npos) {
+      text.replace(at, 2, std::to_string(port));
+    }
+    return text;
+  }
+
   childtest::ChildProcess server;
 };
 
@@ -341,14 +356,9 @@ TEST_F(ANSClientTest, FailuresAreResultsWithAReadableError) {
     const std::string label = c.switches.empty() ? c.host : c.switches[0];
     SCOPED_TRACE(label);
     childtest::ChildProcess child;
-    const unsigned port = c.server ? childtest::start_ans_server(&child, TESSEL_ANS_SERVER,
-                                                                 c.switches)
-                                   : testsupport::unused_loopback_port();
+    const unsigned port = server_or_none(&child, c.server, c.switches);
     ASSERT_NE(port, 0u);
-    std::string error = c.error;
-    if (const size_t at = error.find("%P"); at != std::string::npos) {
-      error.replace(at, 2, std::to_string(port));
-    }
+    const std::string error = with_port(c.error, port);
 
     Agent a("A", 7001, port, c.host);
     EXPECT_EQ(a.client->register_agent("A"), 0);
@@ -395,14 +405,9 @@ TEST_F(ANSClientTest, ALookupThatDoesNotWaitEndsAsOneThatWaits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     childtest::ChildProcess child;
-    const unsigned port = c.server ? childtest::start_ans_server(&child, TESSEL_ANS_SERVER,
-                                                                 c.switches)
-                                   : testsupport::unused_loopback_port();
+    const unsigned port = server_or_none(&child, c.server, c.switches);
     ASSERT_NE(port, 0u);
-    std::string error = c.error;
-    if (const size_t at = error.find("%P"); at != std::string::npos) {
-      error.replace(at, 2, std::to_string(port));
-    }
+    const std::string error = with_port(c.error, port);
     if (std::string(c.name) == "found") {
       Agent b("B", 7002, port);
       ASSERT_EQ(b.client->register_agent("B"), 1) << b.error();
