@@ -314,7 +314,7 @@ void CAsyncSocket::Close() {
   again_timer_ = 0;
   progress_timer_ = 0;
   listening_ = notifying_ = armed_ = close_told_ = peer_ended_ = connecting_ = push_held_ = false;
-  connect_failed_ = false;
+  connect_failed_ = end_told_ = false;
   broken_code_ = 0;
   held_begin_ = held_end_ = 0;
   std::string().swap(unsent_);
@@ -387,6 +387,7 @@ void CAsyncSocket::update_watch() {
 }
 
 void CAsyncSocket::on_ready(unsigned ready) {
+  if ((ready & platform::kPeerEnded) != 0 && type_ == SOCK_STREAM) end_told_ = true;
   // A socket that told OnSend may be gone; what it may read waits for the
   // next round (readiness is level-triggered).
   if ((ready & platform::kWritable) != 0 && (connecting_ || GetUnsent() > 0) && send_unsent()) {
@@ -464,13 +465,6 @@ void CAsyncSocket::fail_sending(int code) {
     std::string().swap(unsent_);
     connect_failed_ = false;
   }
-}
-
-bool CAsyncSocket::PeerEnded() const {
-  if (peer_ended_) return true;
-  if (fd_ < 0 || type_ != SOCK_STREAM || listening_) return false;
-  pollfd ended{fd_, POLLRDHUP, 0};
-  return ::poll(&ended, 1, 0) > 0 && (ended.revents & (POLLRDHUP | POLLHUP)) != 0;
 }
 
 std::string CAsyncSocket::TakeUnsent() {

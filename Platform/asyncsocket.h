@@ -124,9 +124,10 @@ class CAsyncSocket {
   // (they are dropped once OnSend returns).
   std::string TakeUnsent();
   // True when the peer of a stream connection has ended its stream, also
-  // when that end still waits behind data the handler has not received:
-  // the peer then sends nothing more, and may read nothing more either.
-  bool PeerEnded() const;
+  // when the loop told of that end behind data the handler has not
+  // received yet: the peer then sends nothing more, and may read nothing
+  // more either.
+  bool PeerEnded() const { return peer_ended_ || end_told_; }
   // Within OnSend after a failure: true when the connect of BeginConnect
   // was never made, so that no byte of what could not go reached anyone.
   bool ConnectFailed() const { return connect_failed_; }
@@ -223,6 +224,7 @@ class CAsyncSocket {
   bool armed_ = false;         // OnReceive or OnAccept may be told
   bool close_told_ = false;
   bool peer_ended_ = false;    // the stream's end was received
+  bool end_told_ = false;      // the loop told of the end, maybe behind data
   bool connecting_ = false;    // BeginConnect's connect is under way
   bool connect_failed_ = false;  // told OnSend of a connect that was never made
   bool push_held_ = false;     // the system may hold bytes back for more

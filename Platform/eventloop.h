@@ -20,6 +20,9 @@ namespace platform {
 enum IoEvent : unsigned {
   kReadable = 1u,  // data, end of stream or an error is waiting
   kWritable = 2u,
+  // Told with kReadable, never watched for: the peer of a stream has ended
+  // it, also where that end still waits behind data.
+  kPeerEnded = 4u,
 };
 
 class EventLoop {

@@ -15,7 +15,7 @@ namespace platform {
 namespace {
 
 uint32_t to_epoll(unsigned events) {
-  return ((events & kReadable) != 0 ? uint32_t{EPOLLIN} : 0u) |
+  return ((events & kReadable) != 0 ? uint32_t{EPOLLIN | EPOLLRDHUP} : 0u) |
          ((events & kWritable) != 0 ? uint32_t{EPOLLOUT} : 0u);
 }
 
@@ -25,6 +25,7 @@ unsigned from_epoll(uint32_t events) {
   unsigned ready = 0;
   if ((events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0) ready |= kReadable;
   if ((events & (EPOLLOUT | EPOLLHUP | EPOLLERR)) != 0) ready |= kWritable;
+  if ((events & (EPOLLRDHUP | EPOLLHUP)) != 0) ready |= kReadable | kPeerEnded;
   return ready;
 }
 
@@ -281,8 +282,11 @@ int PollLoop::dispatch_ready(int timeout_ms) {
       continue;
     }
     if ((watch->registered & ~to_epoll(watch->events)) != 0) narrow(*watch);
-    const unsigned wanted = from_epoll(ready[i].events) & watch->events;
+    const unsigned told = from_epoll(ready[i].events);
+    unsigned wanted = told & watch->events;
     if (wanted == 0) continue;
+    // The peer's end goes with readiness to read.
+    if ((wanted & kReadable) != 0) wanted |= told & kPeerEnded;
     // A copy: the handler may unwatch itself (or watch another descriptor,
     // moving the slots) and so destroy the stored one.
     const IoHandler handler = watch->handler;

@@ -7,6 +7,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -183,6 +185,14 @@ void QtLoop::on_ready(Id id, unsigned event) {
     return;
   }
   if ((watch.events & event) == 0) return;
+  // The notifier tells readable alone; whether that holds the peer's end
+  // is asked as the epoll loop learns it with the same wait.
+  if (event == kReadable) {
+    pollfd ended{watch.fd, POLLRDHUP, 0};
+    if (::poll(&ended, 1, 0) > 0 && (ended.revents & (POLLRDHUP | POLLHUP)) != 0) {
+      event |= kPeerEnded;
+    }
+  }
   // A copy: the handler may unwatch itself and so destroy the stored one.
   const IoHandler handler = watch.handler;
   auto call = [&handler, event] { handler(event); };

@@ -5,6 +5,7 @@
 
 bool COutbox::hold(const std::string& agent, std::string text, int attempt,
                    Clock::time_point now) {
+  if (bytes_ + text.size() > kMaxTotalBytes) return false;
   auto found = waiting_.find(agent);
   if (found == waiting_.end()) {
     if (waiting_.size() >= kMaxAgents || text.size() > kMaxBytes) return false;
@@ -16,6 +17,7 @@ bool COutbox::hold(const std::string& agent, std::string text, int attempt,
     return false;
   }
   waiting.bytes += text.size();
+  bytes_ += text.size();
   waiting.texts.push_back(std::move(text));
   waiting.attempt = std::max(waiting.attempt, attempt);
   return true;
@@ -26,6 +28,7 @@ COutbox::Waiting COutbox::take(const std::string& agent) {
   if (found == waiting_.end()) return {};
   Waiting taken = std::move(found->second);
   waiting_.erase(found);
+  bytes_ -= taken.bytes;
   return taken;
 }
 

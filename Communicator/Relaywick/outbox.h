@@ -11,9 +11,10 @@
 //    its next call.
 //
 // Bounds, so that no agent's messages take what the others need: per agent
-// kMaxMessages messages and kMaxBytes bytes wait, at most kMaxAgents agents
-// have messages waiting, and at most kMaxReports agents have a loss not yet
-// reported (beyond that, the oldest report goes).
+// kMaxMessages messages and kMaxBytes bytes wait (room for what one paint
+// of the largest scenario sends to one agent), at most kMaxAgents agents
+// have messages waiting, kMaxTotalBytes in all, and at most kMaxReports
+// agents have a loss not yet reported (beyond that, the oldest report goes).
 #pragma once
 
 #include <chrono>
@@ -28,9 +29,10 @@ class COutbox {
  public:
   using Clock = std::chrono::steady_clock;
 
-  static constexpr size_t kMaxMessages = 256;
+  static constexpr size_t kMaxMessages = 8192;
   static constexpr size_t kMaxBytes = size_t{4} << 20;
   static constexpr size_t kMaxAgents = 256;
+  static constexpr size_t kMaxTotalBytes = size_t{32} << 20;
   static constexpr size_t kMaxReports = 1024;
 
   // The messages that wait for one agent: framed texts, oldest first, and
@@ -68,6 +70,7 @@ class COutbox {
 
  private:
   std::unordered_map<std::string, Waiting> waiting_;
+  size_t bytes_ = 0;  // of all messages waiting
   // The losses not yet reported, oldest first, and where each is.
   std::list<std::pair<std::string, Loss>> losses_;
   std::unordered_map<std::string, std::list<std::pair<std::string, Loss>>::iterator> loss_of_;

@@ -805,7 +805,6 @@ TEST_F(SocketTest, AfterThePeerEndedItsStreamASendReachesItOnlyIfItStillReads) {
     SCOPED_TRACE(c.name);
     Connected connected;
     Recorder& socket = connected.socket;
-    socket.read_when_told = true;
     send_raw(connected.peer, "request");
     EXPECT_FALSE(socket.PeerEnded());
     if (c.closes) {
@@ -814,8 +813,13 @@ TEST_F(SocketTest, AfterThePeerEndedItsStreamASendReachesItOnlyIfItStillReads) {
     } else {
       ASSERT_EQ(shutdown(connected.peer, SHUT_WR), 0);
     }
-    // Known before the handler has received what came before the end.
+    // Known as soon as the loop tells of the data before the end, which the
+    // handler has not received.
+    socket.read_when_told = false;
+    ASSERT_TRUE(loop.run_until([&] { return socket.receives == 1; }, 2000));
+    EXPECT_EQ(socket.closes, 0);
     EXPECT_TRUE(socket.PeerEnded());
+    socket.drain();
     ASSERT_TRUE(loop.run_until([&] { return socket.closes == 1; }, 2000));
     EXPECT_EQ(socket.close_code, 0);
     EXPECT_EQ(socket.data, "request");

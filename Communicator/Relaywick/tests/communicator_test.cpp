@@ -1329,6 +1329,31 @@ class MovingLookup : public FakeLookup {
   size_t asked_ = 0;
 };
 
+// A lookup module that answers later, from the loop, with a learnt entry
+// at `port`.
+class LaterLookup : public FakeLookup {
+ public:
+  LaterLookup(CBeliefDB* db, std::vector<std::string>* calls, unsigned port)
+      : FakeLookup("later", db, LOOKUP_TYPE_ANS, calls), port_(port) {}
+  ~LaterLookup() override {
+    if (timer_ != 0) platform::current_loop().stop_timer(timer_);
+  }
+  bool begin_lookup(const char* name) override {
+    FakeLookup::lookup_agent(name);
+    timer_ = platform::current_loop().start_timer(10, false, [this, asked = std::string(name)] {
+      timer_ = 0;
+      learn_entry(asked.c_str())
+          ->set_location(("tcp://127.0.0.1:" + std::to_string(port_)).c_str());
+      lookup_ended(asked.c_str(), nullptr);
+    });
+    return true;
+  }
+
+ private:
+  unsigned port_;
+  platform::EventLoop::Id timer_ = 0;
+};
+
 class PlaceTest : public CommunicatorTest {
  protected:
   // A port where nobody listens.
@@ -1397,6 +1422,34 @@ TEST_F(PlaceTest, APlaceThatKeepsRefusingIsGivenUpAndTheNextSendSaysSo) {
   calls.clear();
   EXPECT_EQ(tell("carol", "fresh"), nullptr);
   EXPECT_EQ(lookups(), std::vector<std::string>{"mover lookup carol"});
+}
+
+// As many as one paint of the largest scenario sends one agent.
+TEST_F(PlaceTest, MessagesWaitingForAPlaceGoInTheirOrderOnceItIsFound) {
+  auto* later = new LaterLookup(comm->get_beliefdb(), &calls, bob_port);
+  comm->add_lookup_module(later);
+  later->enable(1);
+  constexpr int kMessages = 5000;
+  for (int i = 0; i < kMessages; ++i) {
+    ASSERT_EQ(tell("carol", ("m" + std::to_string(i)).c_str()), nullptr) << i;
+  }
+  EXPECT_EQ(comm->comm_waiting("carol"), static_cast<size_t>(kMessages));
+  const int fd = accept_running(bob_listener);
+  ASSERT_GE(fd, 0);
+  std::string expected;
+  for (int i = 0; i < kMessages; ++i) {
+    expected += header("carol", nullptr) + " m" + std::to_string(i) + " ))" + kEnd;
+  }
+  std::string received;
+  EXPECT_TRUE(run_until(
+      loop,
+      [&] {
+        received += read_peer(fd, expected.size() - received.size(), 5);
+        return received.size() == expected.size();
+      },
+      10000));
+  EXPECT_TRUE(received == expected);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "later lookup carol"), 1);
 }
 
 TEST_F(PlaceTest, APlaceSetForGoodIsNotForgotten) {

@@ -49,6 +49,16 @@ TEST(Outbox, NoAgentTakesMoreThanItsShare) {
   }
   EXPECT_FALSE(outbox.hold("one more", "x", 1, kNow));
   EXPECT_TRUE(outbox.hold("agent0", "x", 1, kNow));  // a known one still waits
+
+  // All together: the agents that fill their share fill the whole first.
+  COutbox full;
+  const std::string share(COutbox::kMaxBytes, 's');
+  for (size_t i = 0; i < COutbox::kMaxTotalBytes / COutbox::kMaxBytes; ++i) {
+    ASSERT_TRUE(full.hold("big" + std::to_string(i), share, 1, kNow));
+  }
+  EXPECT_FALSE(full.hold("small", "x", 1, kNow));
+  full.take("big0");
+  EXPECT_TRUE(full.hold("small", "x", 1, kNow));
 }
 
 TEST(Outbox, LossesAreReportedOnceTogetherAndTheOldestGoFirst) {
