@@ -748,7 +748,7 @@ std::deque<std::string> framed_messages(std::string_view bytes) {
 }  // namespace
 
 bool CCommunicator::report_loss(const char* agent) {
-  if (agent == nullptr) return false;
+  if (agent == nullptr || !outbox_.has_losses()) return false;
   const COutbox::Loss loss = outbox_.take_loss(agent);
   if (loss.messages == 0) return false;
   result_ = str_format(

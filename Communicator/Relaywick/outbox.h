@@ -22,6 +22,7 @@
 #include <deque>
 #include <list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -48,7 +49,9 @@ class COutbox {
   // attempt `attempt` (the later attempt of those given wins); false, and
   // nothing kept, when that would pass a bound.
   bool hold(const std::string& agent, std::string text, int attempt, Clock::time_point now);
-  bool is_waiting(const std::string& agent) const { return waiting_.count(agent) != 0; }
+  bool is_waiting(std::string_view agent) const {
+    return !waiting_.empty() && waiting_.count(std::string(agent)) != 0;
+  }
   size_t waiting_count(const std::string& agent) const {
     const auto found = waiting_.find(agent);
     return found != waiting_.end() ? found->second.texts.size() : 0;
@@ -67,6 +70,7 @@ class COutbox {
     std::string reason;
   };
   Loss take_loss(const std::string& agent);
+  bool has_losses() const { return !losses_.empty(); }
 
  private:
   std::unordered_map<std::string, Waiting> waiting_;
