@@ -146,7 +146,10 @@ void CClientSocket::flush() {
 }
 
 CClientSocket::Entry* CClientSocket::enqueue(std::string_view text, bool parsed) {
-  if (queue_.size() >= kMaxQueue && waiting_ == 0) {
+  // Messages nobody is told of until a sender names the connection; once
+  // named, a full queue pauses the reading instead (one segment may hold
+  // a few hundred short messages more).
+  if (queue_.size() >= kMaxQueue && sender_assigned_ == 0) {
     abandon("<CClientSocket> Message queue is full, closing connection");
     return nullptr;
   }
@@ -233,12 +236,16 @@ bool CClientSocket::named_and_kqml() const {
 }
 
 bool CClientSocket::ready_first() {
+  bool dropped = false;
   while (!queue_.empty()) {
     Entry& first = queue_.front();
-    if (first.examined || examine(first)) return true;
+    if (first.examined || examine(first)) break;
     drop_first();
+    dropped = true;
   }
-  return false;
+  // What was dropped no longer counts against the server's budget.
+  if (dropped) recount();
+  return !queue_.empty();
 }
 
 void CClientSocket::tell_owner() {

@@ -172,7 +172,11 @@ std::string answer_once_settled(childtest::ChildProcess* b, testsupport::FramedC
 TEST_F(EchoAgentAndPeer, RepliesToASenderNobodyRegisteredAreDroppedAndTheNextOneSaysSo) {
   testsupport::FramedClient ghost(b_port);
   const std::string text = "(tell :sender Ghost :receiver B :reply-with g :content (boo))";
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(ghost.send(text));
+  // In one segment: B takes all three before the name server can answer.
+  std::string three;
+  for (int i = 0; i < 3; ++i) three += text + '\x04';
+  ASSERT_EQ(::send(ghost.fd(), three.data(), three.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(three.size()));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(line_starting(&b, "repl"), "replied to Ghost");
   const std::string said = "The name server at [127.0.0.1][" + std::to_string(ans_port) +
                            "] said sorry: unknown agent";
@@ -250,9 +254,14 @@ TEST_F(EchoAgentTest, APeerStartedAgainAtANewPortIsAnsweredThere) {
   childtest::ChildProcess b;
   unsigned b_port = 0;
   start_serving(&b, "B", &b_port);
+  // B is stopped meanwhile, so that it finds the request and the close
+  // together, however slowly the test runs.
   const auto ask = [&](const std::string& id) {
-    testsupport::FramedClient asking(b_port);
-    return asking.send("(tell :sender P :receiver B :reply-with " + id + " :content (hi))");
+    kill(b.pid(), SIGSTOP);
+    const bool sent = testsupport::FramedClient(b_port).send(
+        "(tell :sender P :receiver B :reply-with " + id + " :content (hi))");
+    kill(b.pid(), SIGCONT);
+    return sent;
   };
 
   unsigned first_port = 0;

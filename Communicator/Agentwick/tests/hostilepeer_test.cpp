@@ -605,13 +605,17 @@ TEST_P(PeerThatEnds, GetsTheRepliesWhereItIsRegistered) {
   ASSERT_TRUE(register_peer("C", c_port));
   WellBehavedClient client("W", agent_port, ans_port);
   ClientAtWork work(&client);
+  // B is stopped meanwhile, so that it finds the requests and the end
+  // together, however slowly the test runs.
   auto peer = std::make_unique<testsupport::FramedClient>(agent_port);
+  ASSERT_EQ(kill(agent.pid(), SIGSTOP), 0);
   for (const char* id : {"h1", "h2", "h3"}) ASSERT_TRUE(peer->send(tell("C", id, id)));
   if (GetParam().close) {
     peer.reset();
   } else {
     ASSERT_EQ(::shutdown(peer->fd(), SHUT_WR), 0);
   }
+  ASSERT_EQ(kill(agent.pid(), SIGCONT), 0);
   std::string replies;
   std::map<int, CMessageFramer> called;
   const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerWithinMs);

@@ -704,6 +704,29 @@ TEST_F(ConnectionTest, AFastPeerIsSlowedDownNotCutOff) {
   EXPECT_TRUE(stays_idle());
 }
 
+TEST_F(ConnectionTest, ANamedConnectionTakesASegmentOfManyShortMessages) {
+  take_every_message();
+  const int fd = connect();
+  // More than the queue's limit of the shortest messages, in one segment.
+  std::string burst = message("short", "0") + kEnd;
+  for (int i = 0; i < CClientSocket::kMaxQueue + 44; ++i) burst += std::string("(a)") + kEnd;
+  ASSERT_LE(burst.size(), static_cast<size_t>(CClientSocket::kSegmentSize));
+  ASSERT_TRUE(send_peer(fd, burst));
+  ASSERT_TRUE(run_until(loop, [&] { return taken.size() == CClientSocket::kMaxQueue + 45u; }));
+  EXPECT_EQ(taken.back(), "(a)");
+  EXPECT_EQ(connections(), 1);
+}
+
+TEST_F(ConnectionTest, AMessageDroppedUnparsedNoLongerCountsAgainstTheBudget) {
+  take_every_message();
+  const int fd = connect();
+  ASSERT_TRUE(send_peer(fd, message("a", "x") + kEnd + "broken ((" + kEnd));
+  ASSERT_TRUE(run_until(loop, [&] { return taken.size() == 1; }));
+  settle();
+  EXPECT_EQ(server->get_held_bytes(), 0u);
+  EXPECT_EQ(taken.size(), 1u);
+}
+
 // --- Limits against peers that hold what they should not
 
 TEST_F(ConnectionTest, AtTheLimitTheConnectionIdleLongestMakesRoom) {
