@@ -26,24 +26,15 @@
 #include <vector>
 
 #include "Namewick/ansprotocol.h"
+#include "handler_input.h"
 #include "nameserver.h"
 #include "oracle.h"
 #include "requestreader.h"
 
 namespace {
 
-// The input, a byte at a time; 0 once it is used up.
-class Bytes {
- public:
-  Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool more() const { return at_ < size_; }
-  uint8_t next() { return at_ < size_ ? data_[at_++] : 0; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
+using handlerinput::Bytes;
+using handlerinput::Fields;
 
 // What may stand in a field, and what the protocol makes of it.
 struct Value {
@@ -69,8 +60,8 @@ struct Host {
 };
 
 const Host kHosts[] = {
-    {"127.0.0.1", true, true}, {"localhost", true, true},  {"10.0.0.7", true, true},
-    {"", true, true},          {"h-1", true, false},       {"256.1.1.1", true, false},
+    {"127.0.0.1", true, true}, {"localhost", true, true}, {"10.0.0.7", true, true},
+    {"", true, true},          {"h-1", true, false},      {"256.1.1.1", true, false},
     {"127.1", true, false},    {"(1 2)", false, false},
 };
 
@@ -80,14 +71,14 @@ struct Port {
 };
 
 const Port kPorts[] = {
-    {"7001", 7001}, {"7002", 7002}, {"1", 1},     {"65535", 65535},
-    {"0", 0},       {"65536", 0},   {"007", 7},   {"123456", 0},
-    {"-1", 0},      {"abc", 0},     {"", 0},      {"7001", 7001},
+    {"7001", 7001}, {"7002", 7002}, {"1", 1},  {"65535", 65535}, {"0", 0}, {"65536", 0},
+    {"007", 7},     {"123456", 0},  {"-1", 0}, {"abc", 0},       {"", 0},  {"7001", 7001},
 };
 
 const char* const kSenders[] = {"T", "agent-7", nullptr, "{x}"};
 const char* const kReplyWiths[] = {"R1", "id{1}", nullptr, "R2"};
-const char* const kSpaces[] = {" ", "\t", "\r\n ", nullptr};
+// Blanks enough for a request to pass its limit.
+constexpr size_t kLongRun = 700;
 
 bool is_word(std::string_view text) {
   if (text.empty() || text.size() > ansprotocol::kMaxWord || text[0] == ':') return false;
@@ -97,7 +88,8 @@ bool is_word(std::string_view text) {
   });
 }
 
-std::string tell(const std::string& to, const std::string& in_reply_to, const std::string& content) {
+std::string tell(const std::string& to, const std::string& in_reply_to,
+                 const std::string& content) {
   return "(tell :sender ANS :receiver " + to + " :in-reply-to " + in_reply_to + " :content " +
          content + ")";
 }
@@ -137,8 +129,16 @@ class Table {
 
 // One request, as the input writes it.
 struct Request {
-  enum Verb { kRegister, kUnregister, kLookup, kListall, kUnknown, kNoContent, kContentWord,
-              kUnreadable };
+  enum Verb {
+    kRegister,
+    kUnregister,
+    kLookup,
+    kListall,
+    kUnknown,
+    kNoContent,
+    kContentWord,
+    kUnreadable
+  };
   Verb verb;
   const char* sender;
   const char* reply_with;
@@ -150,25 +150,18 @@ struct Request {
   std::string text;
 };
 
-// The text of the fields in the order the input rotates them to, each
-// keyword in lower or upper case.
-std::string fields(const Request& r, const std::string& space, unsigned order, bool upper) {
-  const auto keyword = [&](std::string name) {
-    if (upper) std::transform(name.begin(), name.end(), name.begin(), ::toupper);
-    return ":" + name + space;
-  };
-  std::vector<std::string> parts;
-  if (!r.name.empty()) parts.push_back(keyword("name") + r.name);
-  if (!r.host->text.empty()) parts.push_back(keyword("host") + r.host->text);
-  if (!r.port->text.empty()) parts.push_back(keyword("port") + r.port->text);
-  if (r.key) parts.push_back(keyword("key") + *r.key);
+// The content's fields in the order the input rotates them to.
+Fields fields(const Request& r, unsigned order) {
+  Fields parts;
+  if (!r.name.empty()) parts.emplace_back("name", r.name);
+  if (!r.host->text.empty()) parts.emplace_back("host", r.host->text);
+  if (!r.port->text.empty()) parts.emplace_back("port", r.port->text);
+  if (r.key) parts.emplace_back("key", *r.key);
   std::rotate(parts.begin(), parts.begin() + (parts.empty() ? 0 : order % parts.size()),
               parts.end());
   // A name given twice: the first one counts, wherever it stands.
-  if (!r.second_name.empty()) parts.push_back(keyword("name") + r.second_name);
-  std::string text;
-  for (const std::string& part : parts) text += space + part;
-  return text;
+  if (!r.second_name.empty()) parts.emplace_back("name", r.second_name);
+  return parts;
 }
 
 Request write_request(Bytes& in, const Table& table) {
@@ -194,33 +187,33 @@ Request write_request(Bytes& in, const Table& table) {
       if (held != table.names.end()) r.key = held->second.key;
       break;
     case 2:
-      if (!table.names.empty()) r.key = std::next(table.names.begin(), key / 4 % table.names.size())->second.key;
+      if (!table.names.empty())
+        r.key = std::next(table.names.begin(), key / 4 % table.names.size())->second.key;
       break;
     default:
       r.key = "0123456789abcdef";
       break;
   }
-  const char* space = kSpaces[form % 4];
-  const std::string blank = space != nullptr ? space : std::string(700, ' ');
-  const bool upper = (form & 4) != 0;
+  const handlerinput::Style content_style = handlerinput::style_of(form, kLongRun);
+  const handlerinput::Style header_style{content_style.space, false};
   static constexpr const char* kVerbs[] = {"register", "unregister", "lookup", "listall", "ping"};
   static constexpr const char* kPerformatives[] = {"register", "unregister", "ask-one", "ask-all",
                                                    "tell"};
   if (r.verb == Request::kUnreadable) {
-    r.text = "register" + blank + "A";
+    r.text = "register" + header_style.space + "A";
     return r;
   }
   const unsigned verb = r.verb <= Request::kUnknown ? r.verb : 0;
-  r.text = std::string("(") + kPerformatives[verb];
-  if (r.sender != nullptr) r.text += blank + ":sender" + blank + r.sender;
-  r.text += blank + ":receiver" + blank + "ANS";
-  if (r.reply_with != nullptr) r.text += blank + ":reply-with" + blank + r.reply_with;
-  if (r.verb == Request::kContentWord) r.text += blank + ":content" + blank + kVerbs[what % 4];
+  Fields header;
+  if (r.sender != nullptr) header.emplace_back("sender", r.sender);
+  header.emplace_back("receiver", "ANS");
+  if (r.reply_with != nullptr) header.emplace_back("reply-with", r.reply_with);
+  if (r.verb == Request::kContentWord) header.emplace_back("content", kVerbs[what % 4]);
   if (r.verb <= Request::kUnknown) {
-    r.text += blank + ":content" + blank + "(" + kVerbs[verb] +
-              fields(r, blank, form >> 3, upper) + ")";
+    header.emplace_back("content",
+                        handlerinput::message(kVerbs[verb], fields(r, form >> 3), content_style));
   }
-  r.text += ")";
+  r.text = handlerinput::message(kPerformatives[verb], header, header_style);
   return r;
 }
 
@@ -263,7 +256,8 @@ class Judge {
       const std::string start = open.substr(0, open.size() - 1);
       FUZZ_CHECK(reply.compare(0, start.size(), start) == 0);
       const std::string key = reply.substr(start.size(), 16);
-      FUZZ_CHECK(key.size() == 16 && key.find_first_not_of("0123456789abcdef") == std::string::npos);
+      FUZZ_CHECK(key.size() == 16 &&
+                 key.find_first_not_of("0123456789abcdef") == std::string::npos);
       for (const auto& [other, holder] : table.names) FUZZ_CHECK(holder.key != key);
       expect(told("(ok :key " + key + ")"), holder_probed);
       table.names[name] = Holder{host, port, key};
@@ -361,8 +355,8 @@ std::optional<std::string> read(const std::string& text, uint8_t how, size_t cut
   cut = std::min(cut, bytes.size());
   RequestReader reader;
   RequestReader::Status status = RequestReader::Status::kMore;
-  for (const std::string_view part : {std::string_view(bytes).substr(0, cut),
-                                      std::string_view(bytes).substr(cut)}) {
+  for (const std::string_view part :
+       {std::string_view(bytes).substr(0, cut), std::string_view(bytes).substr(cut)}) {
     if (part.empty()) continue;
     status = reader.feed(part);
     if (status != RequestReader::Status::kMore) break;

@@ -55,11 +55,11 @@ size_t length_of(unsigned kind, uint8_t byte) {
 bool intact(const Kept& kept, bool whole) {
   const size_t n = kept.text.size();
   const size_t ends = 64;
-  const bool same = whole || n <= 2 * ends
-                        ? std::memcmp(kept.address, kept.text.data(), n) == 0
-                        : std::memcmp(kept.address, kept.text.data(), ends) == 0 &&
-                              std::memcmp(kept.address + n - ends, kept.text.data() + n - ends,
-                                          ends) == 0;
+  const bool same =
+      whole || n <= 2 * ends
+          ? std::memcmp(kept.address, kept.text.data(), n) == 0
+          : std::memcmp(kept.address, kept.text.data(), ends) == 0 &&
+                std::memcmp(kept.address + n - ends, kept.text.data() + n - ends, ends) == 0;
   return same && kept.address[n] == '\0';
 }
 

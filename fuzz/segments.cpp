@@ -72,7 +72,8 @@ Expected read_plainly(std::string_view stream) {
   bool named = false;
   for (size_t start = 0;;) {
     const size_t end = stream.find(kEnd, start);
-    std::string_view piece = stream.substr(start, end == std::string_view::npos ? end : end - start);
+    std::string_view piece =
+        stream.substr(start, end == std::string_view::npos ? end : end - start);
     piece = piece.substr(0, piece.find('\0'));
     if (piece.size() > CMessageFramer::kMaxMessage) {
       expected.given_up = true;
@@ -110,13 +111,14 @@ Expected read_plainly(std::string_view stream) {
 
 // Whether some line of the stream could begin an HTTP request.
 bool holds_request_line(std::string_view stream) {
-  static constexpr const char* kMethods[] = {"OPTIONS", "GET",   "HEAD",  "POST",
+  static constexpr const char* kMethods[] = {"OPTIONS", "GET",    "HEAD",  "POST",
                                              "PUT",     "DELETE", "TRACE", "CONNECT"};
   for (const char* method : kMethods) {
     const size_t length = std::strlen(method);
     for (size_t at = stream.find(method); at != std::string_view::npos;
          at = stream.find(method, at + 1)) {
-      if (at + length < stream.size() && (stream[at + length] == ' ' || stream[at + length] == ':')) {
+      if (at + length < stream.size() &&
+          (stream[at + length] == ' ' || stream[at + length] == ':')) {
         return true;
       }
     }

@@ -71,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string(kMax, 'a')},
         ReaderCase{"OneByteTooLong", std::string(kMax + 1, 'a') + '\x04', false, Status::kTooLong,
                    ""},
-        ReaderCase{"OneByteTooLongEnded", std::string(kMax + 1, 'a'), true, Status::kTooLong,
-                   ""}),
+        ReaderCase{"OneByteTooLongEnded", std::string(kMax + 1, 'a'), true, Status::kTooLong, ""}),
     [](const testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -14,8 +14,9 @@
 // 65535) or, in an announcement without AL, by the Location URL (the host
 // between "://" and the path, port 80 unless given), typed by NT (the
 // "veranta:" texts, else none; the matchmaker and the name server keep
-// theirs), and lives 900 checks; a byebye marks the named entry gone. Nothing is entered for the agent itself, nor for its
-// own echo, nor for a name or host longer than the table takes.
+// theirs), and lives 900 checks; a byebye marks the named entry gone.
+// Nothing is entered for the agent itself, nor for its own echo, nor for a
+// name or host longer than the table takes.
 //
 // Input: datagrams separated by NUL bytes.
 #include <cstddef>
@@ -145,8 +146,8 @@ class Table {
 
   void take(std::string_view text) {
     const Fields fields(text);
-    for (const char* method : {"OPTIONS", "GET", "HEAD", "POST", "PUT", "DELETE", "TRACE",
-                               "CONNECT"}) {
+    for (const char* method :
+         {"OPTIONS", "GET", "HEAD", "POST", "PUT", "DELETE", "TRACE", "CONNECT"}) {
       if (fields.get(method) != nullptr) return;
     }
     if (fields.get("M-SEARCH") != nullptr) return;  // answered, never entered
@@ -173,8 +174,8 @@ class Table {
       const std::string url = without_angle_brackets(*location);
       const size_t scheme = url.find("://");
       if (scheme == std::string::npos) return;
-      const std::string authority = url.substr(scheme + 3, url.find_first_of("/?", scheme + 3) -
-                                                               (scheme + 3));
+      const std::string authority =
+          url.substr(scheme + 3, url.find_first_of("/?", scheme + 3) - (scheme + 3));
       const size_t colon = authority.find(':');
       std::optional<unsigned> port = 80;
       if (colon != std::string::npos) {
