@@ -40,9 +40,12 @@ top=$PWD
 # saved first as FILE.mutant-original).
 helper=$(mktemp)
 work=$(fuzz_scratch)
+# The saved copy is older than what was built from the fault: touched, the
+# restored file is built again, so that no fault stays in the next build.
 restore() {
   for saved in $(find . -name '*.mutant-original' -not -path './build/*' 2>/dev/null); do
     mv "$saved" "${saved%.mutant-original}"
+    touch "${saved%.mutant-original}"
   done
 }
 trap 'restore; rm -rf "$work" "$helper"' EXIT
