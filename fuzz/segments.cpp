@@ -22,8 +22,8 @@
 // Input: byte 0 chooses the owner; byte 1 the number of writes, each two
 // bytes: the length of the stream's next bytes to write, or (the top four
 // bits set) a run of filler bytes, up to twice kMaxMessage; the rest of the
-// input is the stream, written last. A stream with an HTTP request line is passed
-// over: a connection takes a request whole, by rules of its own.
+// input is the stream, written last. A stream with an HTTP request line is
+// passed over: a connection takes a request whole, by rules of its own.
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
