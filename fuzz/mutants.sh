@@ -40,10 +40,11 @@ top=$PWD
 # saved first as FILE.mutant-original).
 helper=$(mktemp)
 work=$(fuzz_scratch)
+# The saved copy is older than what was built from the fault: touched, the
+# restored file is built again, so that no fault stays in the next build.
 restore() {
   for saved in $(find . -name '*.mutant-original' -not -path './build/*' 2>/dev/null); do
     mv "$saved" "${saved%.mutant-original}"
-    # Newer than the objects built with the fault, so that they are built again.
     touch "${saved%.mutant-original}"
   done
 }

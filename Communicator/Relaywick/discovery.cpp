@@ -28,12 +28,9 @@ bool same(const HeapText& own, const char* text) {
   return own.is_set() && text != nullptr && std::strcmp(own.get(), text) == 0;
 }
 
-// The service name of a USN: the text after its first "uuid:", else after
+// The text that names a USN's service: after its first "uuid:", else after
 // its first "veranta:", else the whole USN; cut at the first LF and CR.
-// Then trimmed as the service table keeps names (one trailing ',', then the
-// blanks at both ends), so that the name checked and looked up is the one
-// an entry carries: a byebye finds the entry its alive made.
-std::string service_name(const char* usn) {
+std::string_view service_text(const char* usn) {
   std::string_view name(usn);
   if (const size_t at = name.find("uuid:"); at != std::string_view::npos) {
     name.remove_prefix(at + 5);
@@ -41,9 +38,14 @@ std::string service_name(const char* usn) {
     name.remove_prefix(at2 + 8);
   }
   name = name.substr(0, name.find('\n'));
-  name = name.substr(0, name.find('\r'));
-  return CLookupModule::entry_name(name);
+  return name.substr(0, name.find('\r'));
 }
+
+// The service name of a USN: its text trimmed as the service table keeps
+// names (one trailing ',', then the blanks at both ends), so that the name
+// checked and looked up is the one an entry carries: a byebye finds the
+// entry its alive made.
+std::string service_name(const char* usn) { return CLookupModule::entry_name(service_text(usn)); }
 
 // A dotted IPv4 address of one host: not a group (224/4), reserved or
 // broadcast (240/4), nor "this network" (0/8).
@@ -324,13 +326,17 @@ int CDiscovery::process_discovery(unsigned which) {
     debug("%s", kNoSocket);
     return 4;
   }
-  configure_parser();
   debug("<CDiscovery> process_discovery ()");
   const char* text = socket_->get_data(static_cast<int>(which));
   if (text == nullptr) {
     debug("<CDiscovery> Multicast socket does not have any data pending");
     return 4;
   }
+  return process_datagram(text);
+}
+
+int CDiscovery::process_datagram(const char* text) {
+  configure_parser();
   if (data_ == nullptr) data_ = std::make_unique<CListElement>();
   data_->set_name(text);
   debug("<CDiscovery> Processing discovery data");
@@ -452,7 +458,8 @@ int CDiscovery::add_external_service(const char* usn, const char* host, unsigned
     debug("<CDiscovery> No service location found, aborting");
     return 0;
   }
-  const std::string name = service_name(usn);
+  const std::string text(service_text(usn));
+  const std::string name = CLookupModule::entry_name(text);
   if (name.empty()) {
     debug("<CDiscovery> No service ID specified, aborting");
     return 0;
@@ -464,7 +471,11 @@ int CDiscovery::add_external_service(const char* usn, const char* host, unsigned
   if (is_self(name.c_str())) return 0;
   CLList* table = get_entries();
   const int before = table != nullptr ? table->get_nr_elements() : 0;
-  CServiceInfo* entry = create_entry(name.c_str());
+  // The entry is made from the text, which create_entry trims as `name`
+  // was trimmed; `name` trimmed once more could lose a ',' that blanks hid
+  // ("x ,,"), and the entry would then be no longer the one checked above,
+  // nor the one a byebye finds.
+  CServiceInfo* entry = create_entry(text.c_str());
   if (entry == nullptr) return 0;
   note_heard(entry, table->get_nr_elements() > before);
   entry->set_type(nt2str(nt));

@@ -72,6 +72,9 @@ class CDiscovery : public CLookupModule {
   // USN, 1 a search answered, 2 an answer examined, 3 an announcement
   // examined, 4 nothing done (no socket, no data, not a discovery text).
   virtual int process_discovery(unsigned which);
+  // Examines the text of one datagram as process_discovery does, whatever
+  // socket it came from; without a socket nothing is answered.
+  int process_datagram(const char* text);
   // Makes or renews the entry named by `usn` (after "uuid:" or "veranta:")
   // at `host`:`port`, typed by `nt`, expiring after `expiry` checks, with
   // localization 1. 1, or 0 (no USN or host, too long, the agent itself,

@@ -56,12 +56,16 @@ class CInterfaceModule : public CLogFacility {
   // The interface agents, one plain element named after each.
   CLList* get_interfaces() { return &interfaces_; }
 
+ protected:
+  // One message to `agent` over the communicator: null, or the error text
+  // of the send. Every message of the module leaves through here, so that a
+  // test can watch them.
+  virtual const char* send_to(const char* performative, const char* agent, const char* ontology,
+                              const char* content);
+
  private:
   void register_interface(const char* agent);
   void unregister_interface();
-  // One message to `agent`: null, or the error text of the send.
-  const char* send_to(const char* performative, const char* agent, const char* ontology,
-                      const char* content);
   // `content` to every registered agent, logging failed sends.
   void send_to_all(const char* ontology, const char* content);
 

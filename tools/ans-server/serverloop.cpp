@@ -17,8 +17,6 @@ constexpr auto kRequestTime = std::chrono::seconds(5);
 constexpr auto kReplyTime = std::chrono::seconds(5);
 constexpr auto kProbeTime = std::chrono::seconds(1);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
-// The longest request the protocol can make is well below this.
-constexpr size_t kMaxRequest = 4096;
 // What the system may hold of a reply for a peer that does not read: the
 // rest waits in the connection, which is dropped once its time is up.
 // Without it, unread listings would sit in the system's buffers, which grow
@@ -193,18 +191,19 @@ NameServerLoop::Outcome NameServerLoop::read_request(Connection* c, Clock::time_
   char buffer[4096];
   const ssize_t got = recv(c->fd, buffer, sizeof buffer, 0);
   if (got < 0) return transient(errno) ? Outcome::kKeep : Outcome::kDrop;
-  // A peer that closes after its text without a 0x04 still asked.
-  if (got == 0) {
-    if (c->framer.held().empty()) return Outcome::kDone;
-    c->request.assign(c->framer.held());
-    return request_read(c, now);
+  const RequestReader::Status status =
+      got == 0 ? c->reader.end() : c->reader.feed({buffer, static_cast<size_t>(got)});
+  switch (status) {
+    case RequestReader::Status::kMore:
+      return Outcome::kKeep;
+    case RequestReader::Status::kRead:
+      return request_read(c, now);
+    case RequestReader::Status::kNothing:
+      return Outcome::kDone;
+    case RequestReader::Status::kTooLong:
+      break;
   }
-  const auto& cut = c->framer.feed({buffer, static_cast<size_t>(got)});
-  if (!cut.messages.empty()) {
-    c->request.assign(cut.messages.front().text);
-    return request_read(c, now);
-  }
-  return c->framer.held_size() < kMaxRequest ? Outcome::kKeep : Outcome::kDrop;
+  return Outcome::kDrop;
 }
 
 NameServerLoop::Outcome NameServerLoop::request_read(Connection* c, Clock::time_point now) {
@@ -216,7 +215,7 @@ NameServerLoop::Outcome NameServerLoop::request_read(Connection* c, Clock::time_
 }
 
 NameServerLoop::Outcome NameServerLoop::answer(Connection* c, Clock::time_point now) {
-  NameServer::Answer answer = server_->answer(c->request);
+  NameServer::Answer answer = server_->answer(c->reader.request());
   if (!answer.probe) return reply_with(c, std::move(answer.reply), now);
   c->holder_host = answer.host;
   c->holder_port = answer.port;
@@ -246,8 +245,8 @@ NameServerLoop::Outcome NameServerLoop::probed(Connection* c, NameServer::Probe 
                                               Clock::time_point now) {
   if (c->probe >= 0) close(c->probe);
   c->probe = -1;
-  return reply_with(c, server_->answer_probed(c->request, c->holder_host, c->holder_port, found),
-                    now);
+  return reply_with(
+      c, server_->answer_probed(c->reader.request(), c->holder_host, c->holder_port, found), now);
 }
 
 NameServerLoop::Outcome NameServerLoop::reply_with(Connection* c, std::string text,

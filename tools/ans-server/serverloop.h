@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "Talkwick/messageframer.h"
 #include "nameserver.h"
+#include "requestreader.h"
 
 class NameServerLoop {
  public:
@@ -49,8 +49,7 @@ class NameServerLoop {
     State state = State::kReading;
     unsigned long accepted = 0;  // the order of its accept
     Clock::time_point due;       // deadline, or when a delayed answer is due
-    CMessageFramer framer;       // cuts the request from what came
-    std::string request;         // the whole request, once read
+    RequestReader reader;        // the request, from what came
     std::string holder_host;     // the holder being probed
     unsigned holder_port = 0;
     std::string reply;

@@ -176,6 +176,27 @@ TEST_F(DiscoveryTableTest, RefusedServices) {
   EXPECT_EQ(module.add_external_service("uuid:bravo", fitting_host.c_str(), 1, nullptr, 900), 1);
 }
 
+// The name checked and entered is the USN's text trimmed once, as the table
+// trims names: trimmed again, "x ,," would enter "x", which no byebye of
+// that USN finds, and "alpha ,," the agent itself.
+TEST_F(DiscoveryTableTest, AByebyeFindsTheEntryItsAliveMade) {
+  struct Case {
+    const char* usn;
+    const char* name;
+  };
+  const Case cases[] = {{"uuid:golf ,,", "golf ,"}, {"uuid:alpha ,,", "alpha ,"},
+                        {"uuid: hotel ,", "hotel"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.usn);
+    ASSERT_EQ(module.add_external_service(c.usn, "127.0.0.1", 7100, "veranta:Agent", 900), 1);
+    ASSERT_NE(alpha.entry(c.name), nullptr);
+    module.remove_service(c.usn);
+    EXPECT_EQ(alpha.entry(c.name)->get_gone(), 1);
+  }
+  EXPECT_EQ(alpha.entry("alpha"), nullptr);
+  EXPECT_EQ(alpha.table()->get_nr_elements(), 3);
+}
+
 TEST_F(DiscoveryTableTest, RenewalsKeepTheMatchmakerAndTheNameServer) {
   ASSERT_EQ(module.add_external_service("uuid:mm", "127.0.0.1", 1, "veranta:matchmaker", 900), 1);
   alpha.add_entry("ans", 0, SERVICETYPE_ANS_SERVER)->set_gone(1);

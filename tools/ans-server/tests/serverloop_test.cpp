@@ -19,6 +19,7 @@
 
 #include "Namewick/ansprotocol.h"
 #include "nameserver.h"
+#include "requestreader.h"
 #include "serverloop.h"
 #include "testsupport/childprocess.h"
 #include "testsupport/framedclient.h"
@@ -355,6 +356,22 @@ TEST_F(NameServerProgram, EndsARequestThatKeepsTricklingPastItsDeadline) {
   std::string sent;
   EXPECT_TRUE(ended_by_server(nuisance.last_fd(), &sent));
   EXPECT_EQ(sent, "");
+}
+
+TEST_F(NameServerProgram, DropsARequestPastItsLimitHoweverItsBytesCome) {
+  // A register padded with blanks past the limit, its first part alone in
+  // the server's first read.
+  const std::string text = "(register" + std::string(RequestReader::kMaxRequest, ' ') +
+                           register_request("Long", 7001).substr(9) + '\x04';
+  const int fd = connect_to(port_);
+  ASSERT_TRUE(send_text(fd, text.substr(0, 3000)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(send_text(fd, text.substr(3000)));
+  std::string sent;
+  EXPECT_TRUE(ended_by_server(fd, &sent));
+  EXPECT_EQ(sent, "");
+  close(fd);
+  EXPECT_EQ(ask(port_, request("ask-one", "(lookup :name Long)")), sorry("unknown agent"));
 }
 
 TEST_F(NameServerProgram, DropsAReplyThatIsNotTaken) {
