@@ -16,7 +16,6 @@
 //    to the same performative, sender, receiver and content.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,17 +23,12 @@
 
 #include "Talkwick/kqmlparser.h"
 #include "Toolwick/token.h"
+#include "oracle.h"
 #include "plain_kqml.h"
 
 namespace {
 
 using plain_kqml::Token;
-
-void check(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "kqml: %s\n", what);
-  __builtin_trap();
-}
 
 std::vector<std::string> entities_of(CKQMLParser& parser) {
   std::vector<std::string> out;
@@ -70,24 +64,24 @@ std::string ascii_lower(std::string text) {
 void check_parsable(CKQMLParser& parser, const std::string& text) {
   const int parsable = parser.parsable(text.c_str());
   const int parsed = parser.parse_message(text.c_str());
-  check(CKQMLParser::parses(text.c_str()) == (parsed == 1), "parses does not answer as the parse");
-  check(parsed == 0 || parsable == 1, "a text that parses is not parsable");
+  fuzz_check(CKQMLParser::parses(text.c_str()) == (parsed == 1), "parses does not answer as the parse");
+  fuzz_check(parsed == 0 || parsable == 1, "a text that parses is not parsable");
   if (parsable == 1 && parsed == 0) {
     size_t marks = 0;
     for (const char c : text) marks += plain_kqml::is_space(c) ? 0 : 1;
-    check(marks == 2, "a parsable text with entities does not parse");
+    fuzz_check(marks == 2, "a parsable text with entities does not parse");
   }
 }
 
 void check_against_plain_parse(CKQMLParser& parser, const std::string& text) {
   const auto entities = plain_kqml::entities(text);
   const int parsed = parser.parse_message(text.c_str());
-  check(parsed == (entities ? 1 : 0), "the parse does not succeed as the plain one does");
+  fuzz_check(parsed == (entities ? 1 : 0), "the parse does not succeed as the plain one does");
   if (parsed != 1) return;
-  check(entities_of(parser) == *entities, "the entities are not the plain parse's");
+  fuzz_check(entities_of(parser) == *entities, "the entities are not the plain parse's");
   const std::vector<Token> tokens = plain_kqml::tokens(*entities);
-  check(tokens_of(parser) == tokens, "the tokens are not paired by the keyword rule");
-  check(keep(parser.find_performative()) == plain_kqml::performative(tokens),
+  fuzz_check(tokens_of(parser) == tokens, "the tokens are not paired by the keyword rule");
+  fuzz_check(keep(parser.find_performative()) == plain_kqml::performative(tokens),
         "the performative is not the first token that is no keyword");
   // The first keywords are enough to reach both ways of looking up, and
   // keep the plain lookup's cost linear.
@@ -96,7 +90,7 @@ void check_against_plain_parse(CKQMLParser& parser, const std::string& text) {
     if (!plain_kqml::is_keyword(token.entity) || token.entity.size() < 2) continue;
     if (++looked_up > 64) break;
     for (const std::string& name : {token.entity.substr(1), ascii_lower(token.entity.substr(1))}) {
-      check(keep(parser.find_token(name.c_str())) == plain_kqml::find(tokens, name),
+      fuzz_check(keep(parser.find_token(name.c_str())) == plain_kqml::find(tokens, name),
             "find_token does not answer the first token of the name");
     }
   }
@@ -108,9 +102,9 @@ void check_against_reader(CKQMLParser& parser, const std::string& text) {
   const auto items = plain_kqml::Reader::message(seen);
   if (!items) return;
   const int parsed = parser.parse_message(text.c_str());
-  check(parsed == (items->empty() ? 0 : 1), "a message is not parsed as the reader reads it");
+  fuzz_check(parsed == (items->empty() ? 0 : 1), "a message is not parsed as the reader reads it");
   if (parsed != 1) return;
-  check(entities_of(parser) == *items, "the entities are not the reader's items");
+  fuzz_check(entities_of(parser) == *items, "the entities are not the reader's items");
 
   const auto performative = keep(parser.find_performative());
   if (!performative) return;
@@ -122,17 +116,17 @@ void check_against_reader(CKQMLParser& parser, const std::string& text) {
   const char* composed =
       parser.create_message(performative->c_str(), receiver ? receiver->c_str() : nullptr,
                             sender ? sender->c_str() : nullptr, "o", "l", "r", "", "", content.c_str());
-  check(parser.parse_message(composed) == 1, "a composed message does not parse");
+  fuzz_check(parser.parse_message(composed) == 1, "a composed message does not parse");
   // A field is looked up by every token's text from its second character
   // on: a performative such as "xsender" answers find_sender (no value).
   const std::vector<Token> alone = {{*performative, std::nullopt}};
   const auto field = [&](const char* name, std::optional<std::string> value) {
     return plain_kqml::find_token(alone, name) != nullptr ? std::nullopt : value;
   };
-  check(keep(parser.find_performative()) == performative, "the performative changed");
-  check(keep(parser.find_sender()) == field("sender", sender), "the sender changed");
-  check(keep(parser.find_receiver()) == field("receiver", receiver), "the receiver changed");
-  check(keep(parser.find_content()) == field("content", "( " + content + ")"),
+  fuzz_check(keep(parser.find_performative()) == performative, "the performative changed");
+  fuzz_check(keep(parser.find_sender()) == field("sender", sender), "the sender changed");
+  fuzz_check(keep(parser.find_receiver()) == field("receiver", receiver), "the receiver changed");
+  fuzz_check(keep(parser.find_content()) == field("content", "( " + content + ")"),
         "the content changed");
 }
 
