@@ -12,17 +12,15 @@
 //  - a second parse keeps the port and the elements of the first;
 // and a table of known URLs (ports at and past 65535 among them) is checked
 // on the first run.
-#include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Toolwick/url.h"
 #include "oracle.h"
+#include "plain_number.h"
 
 namespace {
 
@@ -54,22 +52,6 @@ Parts parts_of(const CURL& url, int result) {
   return parts;
 }
 
-// A decimal number as strtol reads it (white space, a sign, digits), held
-// to the range of 32 bits.
-int32_t decimal(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  const bool negative = i < text.size() && text[i] == '-';
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{1} << 40);
-  }
-  value = negative ? -value : value;
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
 // The URL `text` read into `before`, the parts of an object that parsed
 // before (the port and the elements stay; the texts go).
 Parts read_plainly(std::string text, Parts before) {
@@ -90,7 +72,9 @@ Parts read_plainly(std::string text, Parts before) {
   const std::string host_part = rest.substr(0, host_end);
   const size_t port_colon = host_part.find(':');
   url.host = host_part.substr(0, port_colon);
-  if (port_colon != std::string::npos) url.port = decimal(host_part.substr(port_colon + 1));
+  if (port_colon != std::string::npos) {
+    url.port = plain_number::decimal(host_part.substr(port_colon + 1));
+  }
 
   Text page;
   if (host_end < rest.size()) {
