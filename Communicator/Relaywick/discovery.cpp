@@ -28,12 +28,9 @@ bool same(const HeapText& own, const char* text) {
   return own.is_set() && text != nullptr && std::strcmp(own.get(), text) == 0;
 }
 
-// The service name of a USN: the text after its first "uuid:", else after
+// The name a USN announces: the text after its first "uuid:", else after
 // its first "veranta:", else the whole USN; cut at the first LF and CR.
-// Then trimmed as the service table keeps names (one trailing ',', then the
-// blanks at both ends), so that the name checked and looked up is the one
-// an entry carries: a byebye finds the entry its alive made.
-std::string service_name(const char* usn) {
+std::string_view announced_name(const char* usn) {
   std::string_view name(usn);
   if (const size_t at = name.find("uuid:"); at != std::string_view::npos) {
     name.remove_prefix(at + 5);
@@ -41,8 +38,15 @@ std::string service_name(const char* usn) {
     name.remove_prefix(at2 + 8);
   }
   name = name.substr(0, name.find('\n'));
-  name = name.substr(0, name.find('\r'));
-  return CLookupModule::entry_name(name);
+  return name.substr(0, name.find('\r'));
+}
+
+// The service name of a USN: the announced name trimmed once, as the
+// service table trims the names it is given (one trailing ',', then the
+// blanks at both ends), so that the name checked and looked up is the one
+// an entry carries: a byebye finds the entry its alive made.
+std::string service_name(const char* usn) {
+  return CLookupModule::entry_name(announced_name(usn));
 }
 
 // A dotted IPv4 address of one host: not a group (224/4), reserved or
@@ -464,7 +468,9 @@ int CDiscovery::add_external_service(const char* usn, const char* host, unsigned
   if (is_self(name.c_str())) return 0;
   CLList* table = get_entries();
   const int before = table != nullptr ? table->get_nr_elements() : 0;
-  CServiceInfo* entry = create_entry(name.c_str());
+  // The table trims the announced name into `name` itself: trimmed twice,
+  // "a,," would become "a" and its byebye would look for "a,".
+  CServiceInfo* entry = create_entry(std::string(announced_name(usn)).c_str());
   if (entry == nullptr) return 0;
   note_heard(entry, table->get_nr_elements() > before);
   entry->set_type(nt2str(nt));
