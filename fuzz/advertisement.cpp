@@ -71,7 +71,9 @@ void describe_category(Description& out, CCategory& category) {
     out << "list";
     for (CListElement* e = list->get_first_element(); e != nullptr; e = list->get_next_element()) {
       out << "type";
-      if (auto* data_type = dynamic_cast<CDataType*>(e)) describe_names(out, data_type->get_tokens());
+      if (auto* data_type = dynamic_cast<CDataType*>(e)) {
+        describe_names(out, data_type->get_tokens());
+      }
     }
   }
 }

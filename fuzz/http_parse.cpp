@@ -66,7 +66,8 @@ void check_reading(CHTTPParser& parser, const plain_http::Request& plain) {
           "find_field is not the first field of the name");
   }
   fuzz_check(std::string(parser.find_sender()) == "HTTPCLIENT", "the sender is not HTTPCLIENT");
-  fuzz_check(std::string(parser.find_reply_with()) == "HTTPREPLY", "the reply-with is not HTTPREPLY");
+  fuzz_check(std::string(parser.find_reply_with()) == "HTTPREPLY",
+             "the reply-with is not HTTPREPLY");
 }
 
 void check_parse(CHTTPParser& parser, const std::string& text) {
@@ -146,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CHTTPParser reread;
   reread.parse_message(written.c_str());
   fuzz_check(fields_of(reread) == fields, "the fields written again read otherwise");
-  fuzz_check(reread.get_method() == parser.get_method(), "the fields written again name another method");
+  fuzz_check(reread.get_method() == parser.get_method(),
+             "the fields written again name another method");
 
   // parsable keeps the method it had when the text names none.
   const int32_t before = parser.get_method();

@@ -30,6 +30,11 @@ namespace {
 
 using plain_kqml::Token;
 
+// Copies a result that the next call on `parser` would invalidate.
+std::optional<std::string> keep(const char* text) {
+  return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+}
+
 std::vector<std::string> entities_of(CKQMLParser& parser) {
   std::vector<std::string> out;
   for (CListElement* e = parser.get_entities()->get_element(0); e != nullptr; e = e->get_next()) {
@@ -43,15 +48,9 @@ std::vector<Token> tokens_of(CKQMLParser& parser) {
   for (CListElement* e = parser.get_tokens()->get_element(0); e != nullptr; e = e->get_next()) {
     const auto* token = static_cast<CToken*>(e);
     const CListElement* value = token->get_token_content();
-    out.push_back({token->get_token()->get_name(),
-                   value != nullptr ? std::optional<std::string>(value->get_name()) : std::nullopt});
+    out.push_back({token->get_token()->get_name(), keep(value ? value->get_name() : nullptr)});
   }
   return out;
-}
-
-// Copies a result that the next call on `parser` would invalidate.
-std::optional<std::string> keep(const char* text) {
-  return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
 }
 
 std::string ascii_lower(std::string text) {
@@ -64,7 +63,8 @@ std::string ascii_lower(std::string text) {
 void check_parsable(CKQMLParser& parser, const std::string& text) {
   const int parsable = parser.parsable(text.c_str());
   const int parsed = parser.parse_message(text.c_str());
-  fuzz_check(CKQMLParser::parses(text.c_str()) == (parsed == 1), "parses does not answer as the parse");
+  fuzz_check(CKQMLParser::parses(text.c_str()) == (parsed == 1),
+             "parses does not answer as the parse");
   fuzz_check(parsed == 0 || parsable == 1, "a text that parses is not parsable");
   if (parsable == 1 && parsed == 0) {
     size_t marks = 0;
