@@ -1,7 +1,15 @@
 // Fuzzes the name-server client's reading of replies (CANSReply), with two
 // oracles:
-//  - whatever the text, a location read from it has a word as host and a
-//    port of 1 to 65535 for the name asked, and a listing holds only words;
+//  - the text, read as the answer to request "ans1" that wants "ok",
+//    "agent" or "agents", is judged against the reply read plainly (the KQML
+//    parse of plain_kqml.h and the protocol's rules, below): its kind (a
+//    "sorry" whatever it answers; a "tell" that answers "ans1" with a content
+//    of the performative wanted; else unexpected, or unreadable without a
+//    performative), the reason of a sorry (its :text as the string stands
+//    for, "no reason given" without one), every field, the location given
+//    for the name asked (a word of at most 255 bytes as host, a port of 1
+//    to 65535 written in at most five digits) and the listing (the words of
+//    a parenthesised :names, parted by blanks and tabs, the others counted);
 //  - replies written from fields taken out of the input, as the name server
 //    writes them, read back to exactly those fields.
 // Input: a reply text; its lines also give the fields of the written
@@ -11,39 +19,150 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Namewick/ansprotocol.h"
+#include "oracle.h"
+#include "plain_kqml.h"
 
 namespace {
 
-void check(bool holds) {
-  if (!holds) std::abort();
+using Text = std::optional<std::string>;
+
+Text kept(const char* text) { return text != nullptr ? Text(text) : std::nullopt; }
+
+// A text that stands as one word of the protocol.
+bool is_word(const std::string& text) {
+  if (text.empty() || text.size() > 255 || text[0] == ':') return false;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || byte == 0x7f || c == '(' || c == ')' || c == '"') return false;
+  }
+  return true;
 }
 
-// What any text may give: no location or listing that the client could not use.
+// A port: one to five digits, 1 to 65535.
+std::optional<unsigned> port_of(const Text& text) {
+  if (!text || text->empty() || text->size() > 5) return std::nullopt;
+  unsigned value = 0;
+  for (const char c : *text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value < 1 || value > 65535) return std::nullopt;
+  return value;
+}
+
+// The text a KQML string stands for: without its quotes (the closing one
+// when there is one), a backslash taking the character after it.
+std::string string_text(const std::string& value) {
+  if (value.empty() || value[0] != '"') return value;
+  const size_t end = value.size() >= 2 && value.back() == '"' ? value.size() - 1 : value.size();
+  std::string text;
+  for (size_t i = 1; i < end; ++i) {
+    if (value[i] == '\\' && i + 1 < end) ++i;
+    text += value[i];
+  }
+  return text;
+}
+
+// The reply to request "ans1" wanting `expected`, read plainly.
+struct Plain {
+  CANSReply::Kind kind = CANSReply::kUnreadable;
+  std::string reason;
+  std::vector<plain_kqml::Token> content;  // of a kTold
+
+  Plain(const std::string& text, const std::string& expected) {
+    const auto entities = plain_kqml::entities(text);
+    if (!entities) return;
+    const auto tokens = plain_kqml::tokens(*entities);
+    const Text performative = plain_kqml::performative(tokens);
+    if (!performative) return;
+    const Text body = plain_kqml::find(tokens, "content");
+    const auto body_entities = body ? plain_kqml::entities(*body) : std::nullopt;
+    if (body_entities) content = plain_kqml::tokens(*body_entities);
+    if (*performative == "sorry") {
+      kind = CANSReply::kSorry;
+      const Text why = body_entities ? plain_kqml::find(content, "text") : std::nullopt;
+      reason = why ? string_text(*why) : "";
+      if (reason.empty()) reason = "no reason given";
+      content.clear();
+      return;
+    }
+    const Text head = plain_kqml::performative(content);
+    const bool told = *performative == "tell" &&
+                      plain_kqml::find(tokens, "in-reply-to") == "ans1" && body_entities &&
+                      head == expected;
+    kind = told ? CANSReply::kTold : CANSReply::kUnexpected;
+    if (!told) content.clear();
+  }
+  Text field(const std::string& keyword) const { return plain_kqml::find(content, keyword); }
+};
+
+// The words of a listing, parted by blanks and tabs; those that are no
+// protocol word counted apart.
+std::optional<std::pair<std::vector<std::string>, size_t>> listing_of(const Text& list) {
+  if (!list || list->size() < 2 || list->front() != '(' || list->back() != ')') {
+    return std::nullopt;
+  }
+  std::pair<std::vector<std::string>, size_t> out{{}, 0};
+  std::string word;
+  const auto take = [&] {
+    if (word.empty()) return;
+    if (is_word(word)) {
+      out.first.push_back(word);
+    } else {
+      ++out.second;
+    }
+    word.clear();
+  };
+  for (const char c : list->substr(1, list->size() - 2)) {
+    if (c == ' ' || c == '\t') {
+      take();
+    } else {
+      word += c;
+    }
+  }
+  take();
+  return out;
+}
+
+// What any text gives, judged against the plain reading.
 void read_as_given(const std::string& text) {
   CANSReply reply;
   for (const char* expected : {"ok", "agent", "agents"}) {
-    const CANSReply::Kind kind = reply.read(text.c_str(), "ans1", expected);
-    if (kind == CANSReply::kSorry) check(!reply.reason().empty());
-    const char* key = reply.field("key");
-    if (kind != CANSReply::kTold) check(key == nullptr);
-    const char* named = reply.field("name");
-    const std::string name = named != nullptr ? named : "B";
+    const Plain plain(text, expected);
+    fuzz_check(reply.read(text.c_str(), "ans1", expected) == plain.kind,
+               "the reply is not of the kind its text says");
+    if (plain.kind == CANSReply::kSorry) {
+      fuzz_check(reply.reason() == plain.reason, "the reason is not the sorry's :text");
+    }
+    for (const char* keyword : {"key", "name", "host", "port", "names", "text"}) {
+      fuzz_check(kept(reply.field(keyword)) == plain.field(keyword),
+                 "a field is not its own keyword's value in a told content");
+    }
+    const Text name = plain.field("name");
+    const std::string asked = name ? *name : "B";
     std::string host;
     unsigned port = 0;
-    if (reply.location(name.c_str(), &host, &port)) {
-      check(kind == CANSReply::kTold);
-      check(ansprotocol::is_word(host.c_str()));
-      check(port >= 1 && port <= 65535);
-    }
+    const Text where = plain.field("host");
+    const auto number = port_of(plain.field("port"));
+    const bool located = name && where && is_word(*where) && number;
+    fuzz_check(reply.location(asked.c_str(), &host, &port) == located,
+               "a location is given or refused wrongly");
+    if (located) fuzz_check(host == *where && port == *number, "the location is not the content's");
+
     std::vector<std::string> names;
     size_t skipped = 0;
-    if (reply.listing(&names, &skipped)) {
-      for (const std::string& listed : names) check(ansprotocol::is_word(listed.c_str()));
+    const auto listing = listing_of(plain.field("names"));
+    fuzz_check(reply.listing(&names, &skipped) == listing.has_value(),
+               "a listing is given or refused wrongly");
+    if (listing) {
+      fuzz_check(names == listing->first && skipped == listing->second,
+                 "the listing is not the words of :names");
     }
   }
 }
@@ -63,13 +182,13 @@ void read_as_written(const std::string& text) {
   if (ansprotocol::is_word(name.c_str()) && ansprotocol::is_word(host.c_str()) && port != 0) {
     const std::string written = ansprotocol::compose_reply(
         "tell", "A", "ans1", ansprotocol::location_content(name, host, std::to_string(port)));
-    check(reply.read(written.c_str(), "ans1", "agent") == CANSReply::kTold);
+    FUZZ_CHECK(reply.read(written.c_str(), "ans1", "agent") == CANSReply::kTold);
     std::string read_host;
     unsigned read_port = 0;
-    check(reply.location(name.c_str(), &read_host, &read_port));
-    check(read_host == host && read_port == port);
+    FUZZ_CHECK(reply.location(name.c_str(), &read_host, &read_port));
+    FUZZ_CHECK(read_host == host && read_port == port);
     // The answer to another request is no answer.
-    check(reply.read(written.c_str(), "ans2", "agent") == CANSReply::kUnexpected);
+    FUZZ_CHECK(reply.read(written.c_str(), "ans2", "agent") == CANSReply::kUnexpected);
   }
 
   std::vector<std::string> listed;
@@ -81,11 +200,11 @@ void read_as_written(const std::string& text) {
   for (const std::string& word : listed) joined += (joined.empty() ? "" : " ") + word;
   const std::string listing =
       ansprotocol::compose_reply("tell", "A", "ans1", "(agents :names (" + joined + "))");
-  check(reply.read(listing.c_str(), "ans1", "agents") == CANSReply::kTold);
+  FUZZ_CHECK(reply.read(listing.c_str(), "ans1", "agents") == CANSReply::kTold);
   std::vector<std::string> names;
   size_t skipped = 0;
-  check(reply.listing(&names, &skipped));
-  check(names == listed && skipped == 0);
+  FUZZ_CHECK(reply.listing(&names, &skipped));
+  FUZZ_CHECK(names == listed && skipped == 0);
 
   // A reason of words of letters and digits comes back as it was written.
   std::string reason;
@@ -97,8 +216,8 @@ void read_as_written(const std::string& text) {
   }
   if (!reason.empty()) {
     const std::string refused = ansprotocol::compose_sorry("A", "ans1", reason);
-    check(reply.read(refused.c_str(), "ans1", "ok") == CANSReply::kSorry);
-    check(reply.reason() == reason);
+    FUZZ_CHECK(reply.read(refused.c_str(), "ans1", "ok") == CANSReply::kSorry);
+    FUZZ_CHECK(reply.reason() == reason);
   }
 }
 

@@ -1,6 +1,6 @@
 // What the fuzz targets use to judge what they read: a failed check prints
-// itself and aborts, so that libFuzzer keeps the input as a crash and a
-// corpus replay fails.
+// itself (or the sentence it was given) and aborts, so that libFuzzer keeps
+// the input as a crash and a corpus replay fails.
 #pragma once
 
 #include <cstdio>
@@ -13,3 +13,10 @@
       std::abort();                                                                 \
     }                                                                               \
   } while (0)
+
+// Aborts, printing `what`, when `holds` is false.
+inline void fuzz_check(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "check failed: %s\n", what);
+  std::abort();
+}

@@ -123,6 +123,7 @@ TEST_F(DiscoveryTableTest, ServiceNamesComeFromTheUsn) {
       {"uuid:bravo", "bravo"},    {"veranta:charlie", "charlie"},
       {"xx-uuid:delta", "delta"}, {"uuid:veranta:echo", "veranta:echo"},
       {"plain", "plain"},         {"foxtrot ,", "foxtrot"},
+      {"hotel,,", "hotel,"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.usn);
@@ -316,6 +317,9 @@ TEST_F(DiscoveryTableTest, ByebyeMarksTheServiceGone) {
       {"uuid:charlie ,", "charlie"},
       {"uuid:delta,", "delta"},
       {"uuid:  echo  ", "echo"},
+      // Trimmed once, as the table trims a name: one comma goes.
+      {"uuid:foxtrot,,", "foxtrot,"},
+      {"uuid:golf , ,", "golf ,"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.usn);
