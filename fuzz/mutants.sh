@@ -43,6 +43,9 @@ work=$(fuzz_scratch)
 restore() {
   for saved in $(find . -name '*.mutant-original' -not -path './build/*' 2>/dev/null); do
     mv "$saved" "${saved%.mutant-original}"
+    # Newer than the objects built with the fault, so that the next build
+    # compiles the file again.
+    touch "${saved%.mutant-original}"
   done
 }
 trap 'restore; rm -rf "$work" "$helper"' EXIT
