@@ -6,12 +6,15 @@
 // atof of a number).
 //
 // A plain text is a message in KQML's own syntax: blanks, '(', items parted
-// by blanks, ')', blanks. An item is a word, a string ("...", a backslash
-// taking the next character in) or a group (balanced parentheses, its
-// strings closed). Tabs and line ends count as blanks; any other control
-// byte makes the text no plain one. The parser reads such a text into its
-// items and pairs a keyword (":name") with the item after it when that is
-// no keyword; find() answers as its find_token does.
+// by blanks, ')', blanks; words before the '(' are items as well (the form
+// " :profile (tell ..." has one). An item is a word, a string ("...", a
+// backslash taking the next character in) or a group (balanced
+// parentheses, its strings closed). Tabs and line ends count as blanks; any
+// other control byte makes the text no plain one, and so does a line that
+// opens with an HTTP method, which the front end reads as a request. The
+// parser reads such a text into its items and pairs a keyword (":name")
+// with the item after it when that is no keyword; find() answers as its
+// find_token does.
 #pragma once
 
 #include <charconv>
@@ -24,6 +27,24 @@
 
 namespace plain {
 
+// Whether a line of `text` opens with an HTTP method and a blank or a
+// colon: the front end (CParser) reads such a text as an HTTP request, even
+// one that is no message at all.
+inline bool read_as_http_request(std::string_view text) {
+  for (size_t line = 0; line < text.size(); ++line) {
+    for (const std::string_view method :
+         {"OPTIONS", "GET", "HEAD", "POST", "PUT", "DELETE", "TRACE", "CONNECT"}) {
+      if (text.substr(line, method.size()) == method && line + method.size() < text.size() &&
+          (text[line + method.size()] == ' ' || text[line + method.size()] == ':')) {
+        return true;
+      }
+    }
+    line = text.find_first_of("\r\n", line);
+    if (line == std::string_view::npos) return false;
+  }
+  return false;
+}
+
 struct Token {
   std::string entity;                // the keyword, or an item that took no value
   std::optional<std::string> value;  // the item after a keyword
@@ -34,16 +55,24 @@ class KeywordText {
   // The text's tokens; nothing when it is no plain text (above) or holds no
   // item.
   static std::optional<KeywordText> read(std::string_view text) {
+    if (read_as_http_request(text)) return std::nullopt;
     std::string s(text);
     for (char& c : s) {
       if (c == '\t' || c == '\n' || c == '\r') c = ' ';
       if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
     }
     KeywordText out;
-    size_t at = s.find_first_not_of(' ');
-    if (at == std::string::npos || s[at] != '(') return std::nullopt;
-    ++at;
     std::vector<std::string> items;
+    // Words before the message are items too, as the parser reads them.
+    size_t at = s.find_first_not_of(' ');
+    while (at != std::string::npos && s[at] != '(') {
+      const size_t end = item_end(s, at);
+      if (s[at] == '"' || s[at] == ')' || end == s.size() || s[end] != ' ') return std::nullopt;
+      items.push_back(s.substr(at, end - at));
+      at = s.find_first_not_of(' ', end);
+    }
+    if (at == std::string::npos) return std::nullopt;
+    ++at;
     for (;;) {
       at = s.find_first_not_of(' ', at);
       if (at == std::string::npos) return std::nullopt;
@@ -150,6 +179,19 @@ inline std::string value_text(std::string_view value) {
     }
   }
   return text;
+}
+
+// The names of a list written with commas between them, as the readers
+// split it: every piece before a comma, and the last piece when it is not
+// empty.
+inline std::vector<std::string> comma_list(std::string_view text) {
+  std::vector<std::string> pieces;
+  size_t from = 0;
+  for (size_t comma; (comma = text.find(',', from)) != std::string_view::npos; from = comma + 1) {
+    pieces.emplace_back(text.substr(from, comma - from));
+  }
+  if (from < text.size()) pieces.emplace_back(text.substr(from));
+  return pieces;
 }
 
 inline bool is_c_space(char c) {

@@ -57,17 +57,6 @@ void fill(CMeeting* meeting) {
   meeting->add_element(new CParticipant(kBefore.attendees[0].c_str()));
 }
 
-// The pieces of `text` between commas; a last empty piece is none.
-std::vector<std::string> split(const std::string& text) {
-  std::vector<std::string> pieces;
-  size_t from = 0;
-  for (size_t comma; (comma = text.find(',', from)) != std::string::npos; from = comma + 1) {
-    pieces.push_back(text.substr(from, comma - from));
-  }
-  if (from < text.size()) pieces.push_back(text.substr(from));
-  return pieces;
-}
-
 // The meeting read from a text against the plain reading of that text;
 // nothing for a text that no plain reading covers.
 void judge(const std::string& text, int read, CMeeting& meeting) {
@@ -107,7 +96,7 @@ void judge(const std::string& text, int read, CMeeting& meeting) {
   }
   for (const char* keyword : {"requiredAttendees", "optionalAttendees"}) {
     if (const std::string* value = plain_text->find(keyword)) {
-      for (const std::string& name : split(plain::value_text(*value))) {
+      for (const std::string& name : plain::comma_list(plain::value_text(*value))) {
         expected.attendees.push_back(name);
       }
     }
