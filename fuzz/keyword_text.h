@@ -181,17 +181,17 @@ inline std::string value_text(std::string_view value) {
   return text;
 }
 
-// The names of a list written with commas between them, as the readers
-// split it: every piece before a comma, and the last piece when it is not
-// empty.
-inline std::vector<std::string> comma_list(std::string_view text) {
-  std::vector<std::string> pieces;
+// The pieces of `text` between separators, as the readers split a list
+// ("a,b,,c"): every piece before a separator, and the last piece when it is
+// not empty.
+inline std::vector<std::string> pieces(std::string_view text, char separator) {
+  std::vector<std::string> out;
   size_t from = 0;
-  for (size_t comma; (comma = text.find(',', from)) != std::string_view::npos; from = comma + 1) {
-    pieces.emplace_back(text.substr(from, comma - from));
+  for (size_t at; (at = text.find(separator, from)) != std::string_view::npos; from = at + 1) {
+    out.emplace_back(text.substr(from, at - from));
   }
-  if (from < text.size()) pieces.emplace_back(text.substr(from));
-  return pieces;
+  if (from < text.size()) out.emplace_back(text.substr(from));
+  return out;
 }
 
 inline bool is_c_space(char c) {

@@ -96,7 +96,7 @@ void judge(const std::string& text, int read, CMeeting& meeting) {
   }
   for (const char* keyword : {"requiredAttendees", "optionalAttendees"}) {
     if (const std::string* value = plain_text->find(keyword)) {
-      for (const std::string& name : plain::comma_list(plain::value_text(*value))) {
+      for (const std::string& name : plain::pieces(plain::value_text(*value), ',')) {
         expected.attendees.push_back(name);
       }
     }

@@ -84,7 +84,7 @@ inline Parameter list_parameter(const std::string& name, const std::string& cont
   if (marker == std::string::npos) marker = content.find("LIST;");
   if (marker != std::string::npos) {
     p.listed = true;
-    p.items = plain::comma_list(content.substr(marker + 5));
+    p.items = plain::pieces(content.substr(marker + 5), ',');
   }
   return p;
 }
