@@ -139,6 +139,16 @@ TEST_F(MapLoading, AVersion11FileTakesItsSizeFromTheGridAndShowsIt) {
   EXPECT_EQ(map()->point(1, 0), 'd');
 }
 
+TEST_F(MapLoading, ANulByteInTheGridIsPassedOverAsAnyByteThatIsNoCell) {
+  const std::string grid("ab\x01" "c\0d\x01\0", 9);
+  const std::string url = write("nul.txt", "#Druvik MapData(1.1) -\n" + grid + "\n");
+  EXPECT_TRUE(OpenMap(doc, url.c_str()));
+  EXPECT_EQ(map()->getWidth(), 2);
+  EXPECT_EQ(map()->getHeight(), 2);
+  EXPECT_EQ(map()->point(0, 0), 'c');
+  EXPECT_EQ(map()->point(1, 0), 'd');
+}
+
 // A map file's bytes.
 struct FileCase {
   const char* name;
