@@ -364,6 +364,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplyCase{"StatusCutShort", "HTTP/1.0 20", false},
                     ReplyCase{"NoHeaderEnd", "HTTP/1.0 200 OK\r\nA: b", false},
                     ReplyCase{"NotHttp", "ICY 200 OK\r\n\r\nx", false},
+                    ReplyCase{"EmptyLineAfterALineEndedByLf", "HTTP/1.0 200 OK\nA: b\n\r\nx\n",
+                              true, "x\n"},
+                    ReplyCase{"StatusOnALaterLine", "HTTP/1.0\r\nServer: 200 x\r\n\r\nx", false},
+                    ReplyCase{"StatusOfFourDigits", "HTTP/1.0 2000 Odd\r\n\r\nx", false},
                     ReplyCase{"Empty", "", false}),
     [](const testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
 
