@@ -17,14 +17,11 @@
 // shapes are checked once a process. A broken rule aborts, which the fuzzer
 // reports. The files lie in a folder of their own under TMPDIR (else
 // /tmp), removed at exit.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,32 +34,14 @@
 #include "TesselStationCore/tesselstationdoc.h"
 #include "keyword_text.h"
 #include "oracle.h"
+#include "scratch_folder.h"
 #include "stationrecorder.h"
 
 namespace {
 
-// A folder of its own for the files, made once and removed at exit.
-class Scratch {
- public:
-  Scratch() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") +
-                          "/maps-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string file(const char* name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-const Scratch& scratch() {
-  static const Scratch folder;
+// The folder of the files, made once and removed at exit.
+const ScratchFolder& scratch() {
+  static const ScratchFolder folder("maps-fuzz-");
   return folder;
 }
 

@@ -28,28 +28,23 @@
 #include "Toolwick/filebuffer.h"
 #include "keyword_text.h"
 #include "oracle.h"
+#include "scratch_folder.h"
 
 namespace {
 
+// A framework home of its own, with the folder of the include files.
 class ScratchHome {
  public:
   ScratchHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nlp-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) abort();
-    path_ = pattern;
-    std::filesystem::create_directories(path_ + "/system/nlp");
-    setenv("VERANTA", path_.c_str(), 1);
-  }
-  ~ScratchHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::create_directories(folder_.file("system/nlp"));
+    setenv("VERANTA", folder_.path().c_str(), 1);
   }
   void write_include(const std::string& bytes) const {
-    std::ofstream(path_ + "/system/nlp/fuzz.txt", std::ios::binary | std::ios::trunc) << bytes;
+    std::ofstream(folder_.file("system/nlp/fuzz.txt"), std::ios::binary | std::ios::trunc) << bytes;
   }
 
  private:
-  std::string path_;
+  ScratchFolder folder_{"nlp-fuzz-"};
 };
 
 const char* const kSentences[] = {"Where is the interceptor?", "show the radars near the gate",
