@@ -215,7 +215,10 @@ int CEPerson::load_profile_string(const char* text) {
   CParser profile;
   if (profile.parse_message(text) != 1) return 0;
   for (const std::string& line : entry_lines(text)) {
+    // A piece is a KQML list by its making, even where its joined lines
+    // hold one that opens like an HTTP request.
     CParser entries;
+    entries.read_kqml();
     bool read = entries.parse_message(line.c_str()) == 1;
     if (!read) debug("<CEPerson> Unable to parse primary field");
     for (const char* entry = read ? entries.listall_getfirst_token() : nullptr; entry != nullptr;

@@ -330,6 +330,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadEntryCase{"no_usage",
                      "(char :parameter (value :name (z) :content (z) :type 1) :visibility 0)",
                      "<CEPerson> Error finding either: parameter, visibility, usage"},
+        // Joined, the entry's lines hold a line that opens with an HTTP
+        // method; the entry is read as KQML all the same.
+        BadEntryCase{"no_usage_over_lines_one_opening_with_a_method",
+                     "(char :parameter (value :name (z) :content (z) :type 1)\rGET\n :visibility 0)",
+                     "<CEPerson> Error finding either: parameter, visibility, usage"},
         BadEntryCase{"parameter_not_a_message",
                      "(char :parameter value :visibility 0 :usage 0)",
                      "<CEPerson> Unable to parse field"},

@@ -1,5 +1,6 @@
 // The document's map data file: the check of its location and the reading
 // of its text into the world map.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -35,10 +36,15 @@ bool read_bounds(const std::string& line, double* first, double* second) {
          read_real_within(line.c_str() + colon + 1, -kReach, kReach, second);
 }
 
-// The rest of the text, its line ends dropped.
+// The rest of the text, its line ends dropped, and its NUL bytes: like
+// every byte that is no cell and ends no row they stand for nothing, and
+// the grid is scanned as a C string.
 std::string grid_text(CMapSource* source) {
   std::string grid;
-  for (std::string line; source->ReadLine(&line);) grid += line;
+  for (std::string line; source->ReadLine(&line);) {
+    line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
+    grid += line;
+  }
   return grid;
 }
 

@@ -48,23 +48,33 @@ bool decode_path(const std::string& encoded, std::string* path) {
 }  // namespace
 
 bool HttpReplyBody(std::string_view reply, std::string* body) {
-  // The status line: "HTTP/", then after the first blank three digits.
-  if (!starts_with(reply, "HTTP/")) return false;
-  const size_t blank = reply.find(' ');
-  if (blank == std::string_view::npos || reply.size() < blank + 4) return false;
-  int status = 0;
+  // The status line: "HTTP/", then after its first blank a status code of
+  // three digits.
+  const size_t status_end = reply.find('\n');
+  std::string_view status = reply.substr(0, status_end);
+  if (!status.empty() && status.back() == '\r') status.remove_suffix(1);
+  if (!starts_with(status, "HTTP/")) return false;
+  const size_t blank = status.find(' ');
+  if (blank == std::string_view::npos || status.size() < blank + 4) return false;
+  if (status.size() > blank + 4 && status[blank + 4] != ' ') return false;
+  int code = 0;
   for (size_t i = blank + 1; i < blank + 4; ++i) {
-    if (reply[i] < '0' || reply[i] > '9') return false;
-    status = status * 10 + (reply[i] - '0');
+    if (status[i] < '0' || status[i] > '9') return false;
+    code = code * 10 + (status[i] - '0');
   }
-  if (status < 200 || status > 299) return false;
-  // The headers end at the first empty line.
-  const size_t crlf = reply.find("\r\n\r\n");
-  const size_t lf = reply.find("\n\n");
-  if (crlf == std::string_view::npos && lf == std::string_view::npos) return false;
-  const size_t start = crlf < lf ? crlf + 4 : lf + 2;
-  body->assign(reply.substr(start));
-  return true;
+  if (code < 200 || code > 299) return false;
+  // The headers end at the first empty line, each line ended by LF or CR LF.
+  for (size_t at = status_end; at != std::string_view::npos;) {
+    const size_t end = reply.find('\n', at + 1);
+    if (end == std::string_view::npos) return false;
+    const std::string_view line = reply.substr(at + 1, end - at - 1);
+    if (line.empty() || line == "\r") {
+      body->assign(reply.substr(end + 1));
+      return true;
+    }
+    at = end;
+  }
+  return false;
 }
 
 // One GET on a socket of its own: the request goes out as the socket

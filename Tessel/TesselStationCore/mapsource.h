@@ -64,6 +64,7 @@ class CMapSource : public CDebug {
 };
 
 // The body of an HTTP reply ("HTTP/x.y NNN ...", header lines, an empty
-// line, the body) whose status is 2xx; false for any other text. Header
-// lines may end with CR LF or LF alone.
+// line, the body) whose status code -- the three digits after the first
+// blank of the status line -- is 2xx; false for any other text. Each line
+// may end with CR LF or LF alone.
 bool HttpReplyBody(std::string_view reply, std::string* body);

@@ -139,6 +139,16 @@ TEST_F(MapLoading, AVersion11FileTakesItsSizeFromTheGridAndShowsIt) {
   EXPECT_EQ(map()->point(1, 0), 'd');
 }
 
+TEST_F(MapLoading, ANulByteInTheGridIsPassedOverAsAnyByteThatIsNoCell) {
+  const std::string grid("ab\x01" "c\0d\x01\0", 9);
+  const std::string url = write("nul.txt", "#Druvik MapData(1.1) -\n" + grid + "\n");
+  EXPECT_TRUE(OpenMap(doc, url.c_str()));
+  EXPECT_EQ(map()->getWidth(), 2);
+  EXPECT_EQ(map()->getHeight(), 2);
+  EXPECT_EQ(map()->point(0, 0), 'c');
+  EXPECT_EQ(map()->point(1, 0), 'd');
+}
+
 // A map file's bytes.
 struct FileCase {
   const char* name;
@@ -354,6 +364,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplyCase{"StatusCutShort", "HTTP/1.0 20", false},
                     ReplyCase{"NoHeaderEnd", "HTTP/1.0 200 OK\r\nA: b", false},
                     ReplyCase{"NotHttp", "ICY 200 OK\r\n\r\nx", false},
+                    ReplyCase{"EmptyLineAfterALineEndedByLf", "HTTP/1.0 200 OK\nA: b\n\r\nx\n",
+                              true, "x\n"},
+                    ReplyCase{"StatusOnALaterLine", "HTTP/1.0\r\nServer: 200 x\r\n\r\nx", false},
+                    ReplyCase{"StatusOfFourDigits", "HTTP/1.0 2000 Odd\r\n\r\nx", false},
                     ReplyCase{"Empty", "", false}),
     [](const testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
 
