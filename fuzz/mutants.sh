@@ -40,9 +40,12 @@ top=$PWD
 # saved first as FILE.mutant-original).
 helper=$(mktemp)
 work=$(fuzz_scratch)
+# A restored file is touched: it keeps its old time otherwise, older than
+# the object built from the fault, and the next build would keep the fault.
 restore() {
   for saved in $(find . -name '*.mutant-original' -not -path './build/*' 2>/dev/null); do
     mv "$saved" "${saved%.mutant-original}"
+    touch "${saved%.mutant-original}"
   done
 }
 trap 'restore; rm -rf "$work" "$helper"' EXIT
