@@ -39,8 +39,8 @@ class ScratchFolder {
  public:
   ScratchFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/sim-script-fuzz-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/sim-script-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = std::filesystem::canonical(pattern).string();
     std::filesystem::create_directory(path_ + "/dir");
@@ -168,7 +168,8 @@ bool is_agent_name(const std::string& name) {
 }
 
 std::string replaced(std::string text, const std::string& what, const std::string& with) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+  for (size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + with.size())) {
     text.replace(at, what.size(), with);
   }
   return text;
@@ -569,8 +570,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                        std::to_string(error_line) + ": ") != 0)) {
     std::fprintf(stderr, "read: %s\n", read ? "yes" : reader.error().c_str());
     for (const std::string& step : steps) std::fprintf(stderr, "  %s\n", step.c_str());
-    std::fprintf(stderr, "plainly: %s\n",
-                 error_line == 0 ? "yes" : ("refused at line " + std::to_string(error_line)).c_str());
+    std::fprintf(
+        stderr, "plainly: %s\n",
+        error_line == 0 ? "yes" : ("refused at line " + std::to_string(error_line)).c_str());
     for (const std::string& step : expected) std::fprintf(stderr, "  %s\n", step.c_str());
     FUZZ_CHECK(!"the script reads as the format says");
   }
