@@ -2,7 +2,8 @@
 //
 //   ans-server [--port P] [--host ADDRESS] [--sorry] [--delay MS] [--close]
 //
-// Listens on 127.0.0.1:6677 by default (port 0: any free port) and prints
+// Listens on 127.0.0.1:6677 by default (port 0: any free port; a port is 0
+// to 65535, a delay a whole number, else the usage is shown) and prints
 // "ans-server listening on PORT" once ready. One request per connection;
 // connections are served side by side.
 #include <arpa/inet.h>

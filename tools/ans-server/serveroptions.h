@@ -14,5 +14,6 @@ struct ServerOptions {
 };
 
 // Reads argv[1] to argv[argc - 1]; false for a usage error: an argument
-// that is no option, or an option without its value.
+// that is no option, an option without its value, a port that is not 0 to
+// 65535 or a delay that is no whole number of milliseconds (digits alone).
 bool read_server_options(int argc, char** argv, ServerOptions* options);

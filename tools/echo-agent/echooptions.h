@@ -15,5 +15,6 @@ struct EchoOptions {
 };
 
 // False for a usage error: -send without -text or the other way round, or
-// a -timeout or -idle that is not a positive number of seconds.
+// a -timeout or -idle that is not a whole number of seconds (digits alone)
+// from 1 on.
 bool read_echo_options(const CCommandLine& command_line, EchoOptions* options);

@@ -46,7 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"UnknownOption", {"--verbose"}, "usage"},
         OptionsCase{"SingleDash", {"-port", "5"}, "usage"},
         OptionsCase{"PortWithoutItsValue", {"--port"}, "usage"},
-        OptionsCase{"DelayWithoutItsValue", {"--sorry", "--delay"}, "usage"}),
+        OptionsCase{"DelayWithoutItsValue", {"--sorry", "--delay"}, "usage"},
+        OptionsCase{"PortAboveTheRange", {"--port", "70000"}, "usage"},
+        OptionsCase{"PortOfAWord", {"--port", "any"}, "usage"},
+        OptionsCase{"NegativePort", {"--port", "-1"}, "usage"},
+        OptionsCase{"DelayOfAWord", {"--delay", "soon"}, "usage"},
+        OptionsCase{"NegativeDelay", {"--delay", "-5"}, "usage"},
+        OptionsCase{"DelayBeyondAnInt", {"--delay", "99999999999"}, "usage"}),
     [](const testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

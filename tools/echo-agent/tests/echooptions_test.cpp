@@ -46,7 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"TextWithoutSend", {"-text", "hello"}, "usage"},
         OptionsCase{"TimeoutOfZero", {"-send", "other", "-text", "x", "-timeout", "0"}, "usage"},
         OptionsCase{"IdleOfZero", {"-idle", "0"}, "usage"},
-        OptionsCase{"IdleOfAWord", {"-idle", "long"}, "usage"}),
+        OptionsCase{"IdleOfAWord", {"-idle", "long"}, "usage"},
+        OptionsCase{"TimeoutWithLettersAfter", {"-send", "o", "-text", "x", "-timeout", "5x"},
+                    "usage"},
+        OptionsCase{"IdleBeyondAnInt", {"-idle", "99999999999"}, "usage"},
+        OptionsCase{"IdleWithASign", {"-idle", "+30"}, "usage"}),
     [](const testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
