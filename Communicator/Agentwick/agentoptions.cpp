@@ -16,6 +16,9 @@ bool refuse(const char* option, const char* value) {
 }  // namespace
 
 bool read_agent_options(const CCommandLine& command_line, CCommunicator* communicator) {
+  for (const char* option : {"name", "port", "ans", "ansport"}) {
+    if (command_line.lacks_value(option)) return refuse(option, "no value");
+  }
   if (const char* name = command_line.find_token("name")) {
     if (*name == '\0') return refuse("name", name);
     communicator->set_name(name);

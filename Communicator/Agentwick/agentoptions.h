@@ -10,5 +10,6 @@ class CCommunicator;
 // name-server port from the options given; the others stay as they are. A
 // name is not empty and a port is 0 to 65535 in digits alone: for any other
 // value it prints "invalid -OPTION: VALUE" on stdout and gives false, the
-// communicator holding what was read before it.
+// communicator holding what was read before it; so it does ("no value"),
+// changing nothing, for one of the four given without a value.
 bool read_agent_options(const CCommandLine& command_line, CCommunicator* communicator);

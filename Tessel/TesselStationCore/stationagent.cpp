@@ -64,6 +64,9 @@ bool CStationAgent::ReadOptions(const CCommandLine& commandLine) {
     std::fprintf(stderr, "invalid -%s: %s\n", option, value);
     return false;
   };
+  for (const char* option : {"name", "port", "ans", "ansport"}) {
+    if (commandLine.lacks_value(option)) return refuse(option, "no value");
+  }
   if (const char* name = commandLine.find_token("name")) {
     if (name[0] == '\0' || !CCommSettingsModel::IsPlainName(name)) return refuse("name", name);
     set_name(name);

@@ -74,7 +74,8 @@ class CStationAgent : public CBasicAgent {
   // P (SetNameServer, the other part as it was). False, with "invalid
   // -OPTION: VALUE" on stderr, for a name that is empty or no plain name
   // (CCommSettingsModel::IsPlainName) or a port that is not 0 to 65535 in
-  // digits alone; the options read before it are taken.
+  // digits alone, the options read before it taken; so for one of the four
+  // given without a value ("no value"), nothing taken.
   bool ReadOptions(const CCommandLine& commandLine);
   // Takes the dispatcher over; one set before replaces it (null: none).
   void SetDispatcher(std::unique_ptr<CStationDispatcher> dispatcher);

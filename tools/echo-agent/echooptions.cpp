@@ -18,6 +18,9 @@ bool read_seconds(const char* text, int* seconds) {
 }  // namespace
 
 bool read_echo_options(const CCommandLine& command_line, EchoOptions* options) {
+  for (const char* option : {"send", "text", "timeout", "idle"}) {
+    if (command_line.lacks_value(option)) return false;
+  }
   options->target = command_line.find_token("send");
   options->text = command_line.find_token("text");
   return (options->target == nullptr) == (options->text == nullptr) &&

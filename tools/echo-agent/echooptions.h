@@ -14,7 +14,7 @@ struct EchoOptions {
   int idle_s = 0;      // the bound of an idle connection; 0: the server's own
 };
 
-// False for a usage error: -send without -text or the other way round, or
-// a -timeout or -idle that is not a whole number of seconds (digits alone)
-// from 1 on.
+// False for a usage error: one of the four given without its value, -send
+// without -text or the other way round, or a -timeout or -idle that is not
+// a whole number of seconds (digits alone) from 1 on.
 bool read_echo_options(const CCommandLine& command_line, EchoOptions* options);

@@ -8,6 +8,9 @@
 #include "simscript.h"
 
 bool read_sim_options(const CCommandLine& command_line, SimOptions* options) {
+  for (const char* option : {"script", "station", "stationhost", "stationport", "name", "frames"}) {
+    if (command_line.lacks_value(option)) return false;
+  }
   options->script = command_line.find_token("script");
   options->station = command_line.find_token("station");
   options->station_host = command_line.find_token("stationhost");

@@ -17,8 +17,9 @@ struct SimOptions {
   const char* frames = nullptr;    // null: received frames are not written
 };
 
-// False for a usage error: no -script or -station, -stationhost without
-// -stationport or the other way round, a station or own name that cannot
-// stand in a message, the station's name for the agent's own, or a
-// -stationport that is no port (then "invalid -stationport: P" on stdout).
+// False for a usage error: one of these options given without its value,
+// no -script or -station, -stationhost without -stationport or the other
+// way round, a station or own name that cannot stand in a message, the
+// station's name for the agent's own, or a -stationport that is no port
+// (then "invalid -stationport: P" on stdout).
 bool read_sim_options(const CCommandLine& command_line, SimOptions* options);

@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"PortAboveTheRange", {"agent", "-port", "65536"}, "refused"},
         OptionsCase{"PortWithASign", {"agent", "-ansport", "+1"}, "refused"},
         OptionsCase{"PortOfAWord", {"agent", "-port", "any"}, "refused"},
-        OptionsCase{"EmptyName", {"agent", "-name", ""}, "refused"}),
+        OptionsCase{"EmptyName", {"agent", "-name", ""}, "refused"},
+        OptionsCase{"PortWithoutItsValue", {"agent", "-name", "echo", "-port"}, "refused"},
+        OptionsCase{"NameServerWithoutItsValue", {"agent", "-ans"}, "refused"}),
     [](const testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -77,6 +77,19 @@ TEST(CommandLine, LastOptionHasNoValue) {
   EXPECT_EQ(line.find_token("debug"), nullptr);
 }
 
+TEST(CommandLine, AnOptionLacksAValueOnlyWhenItsFirstIsTheLastArgument) {
+  Args args{"prog", "-a", "1", "-b", "-c", "x", "-a", "-d"};
+  CCommandLine line;
+  line.parse_commandline(args.argc(), args.argv());
+  EXPECT_FALSE(line.lacks_value("a"));
+  EXPECT_FALSE(line.lacks_value("b"));  // its value is "-c"
+  EXPECT_FALSE(line.lacks_value("-c"));
+  EXPECT_TRUE(line.lacks_value("d"));
+  EXPECT_TRUE(line.lacks_value("-d"));
+  EXPECT_FALSE(line.lacks_value("e"));  // not given at all
+  EXPECT_FALSE(line.lacks_value(nullptr));
+}
+
 TEST(CommandLine, NullEntriesArePassedOver) {
   Args args{"-a", nullptr, "-b", "y", nullptr};
   CCommandLine line;

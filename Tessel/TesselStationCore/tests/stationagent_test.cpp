@@ -117,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"NegativePort", {"-ansport", "-1"}, "refused"},
         OptionsCase{"NameWithABlank", {"-name", "Alpha Station"}, "refused"},
         OptionsCase{"NameInParentheses", {"-name", "(Alpha)"}, "refused"},
-        OptionsCase{"EmptyName", {"-name", ""}, "refused"}),
+        OptionsCase{"EmptyName", {"-name", ""}, "refused"},
+        OptionsCase{"PortWithoutItsValue", {"-name", "AlphaStation", "-port"}, "refused"},
+        OptionsCase{"NameServerPortWithoutItsValue", {"-ansport"}, "refused"}),
     [](const ::testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
 
 TEST(StationAgent, SendsNothingBeforeItRuns) {

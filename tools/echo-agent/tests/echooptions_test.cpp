@@ -50,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"TimeoutWithLettersAfter", {"-send", "o", "-text", "x", "-timeout", "5x"},
                     "usage"},
         OptionsCase{"IdleBeyondAnInt", {"-idle", "99999999999"}, "usage"},
-        OptionsCase{"IdleWithASign", {"-idle", "+30"}, "usage"}),
+        OptionsCase{"IdleWithASign", {"-idle", "+30"}, "usage"},
+        OptionsCase{"SendWithoutItsValue", {"-send"}, "usage"},
+        OptionsCase{"IdleWithoutItsValue", {"-name", "echo", "-idle"}, "usage"}),
     [](const testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -62,6 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"OwnNameWithABlank", {"-script", "a", "-station", "S", "-name", "s 1"},
                     "usage"},
         OptionsCase{"TheStationsNameForItsOwn", {"-script", "a", "-station", "S", "-name", "S"},
+                    "usage"},
+        OptionsCase{"NameWithoutItsValue", {"-script", "a", "-station", "S", "-name"}, "usage"},
+        OptionsCase{"FramesWithoutItsValue", {"-script", "a", "-station", "S", "-frames"},
                     "usage"}),
     [](const testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
 
