@@ -93,33 +93,27 @@ bool port_or_absent(const Value& text) { return !text || whole(text, 65535).has_
 std::string text_of(const char* text) { return text != nullptr ? text : "(null)"; }
 std::string text_of(const Value& text) { return text ? *text : "(null)"; }
 
-// Output of the readers goes nowhere while it lasts: refusals are said on
-// stdout and stderr.
-class Quiet {
- public:
-  Quiet() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    out_ = dup(1);
-    err_ = dup(2);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    close(null);
-  }
-  ~Quiet() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(out_, 1);
-    dup2(err_, 2);
-    close(out_);
-    close(err_);
-  }
-
- private:
-  int out_;
-  int err_;
-};
+// What `read` gives, its output sent nowhere: refusals are said on stdout
+// and stderr.
+template <typename Read>
+bool quietly(Read read) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int out = dup(1);
+  const int err = dup(2);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  dup2(null, 2);
+  close(null);
+  const bool result = read();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  dup2(out, 1);
+  dup2(err, 2);
+  close(out);
+  close(err);
+  return result;
+}
 
 void check_command_line(const CCommandLine& line, const Plain& plain,
                         const std::vector<std::string>& args, char** argv) {
@@ -146,11 +140,7 @@ void check_command_line(const CCommandLine& line, const Plain& plain,
 // -name, -port, -ans and -ansport into a communicator.
 void check_agent_options(const CCommandLine& line, const Plain& plain) {
   CCommunicator communicator;
-  bool read = false;
-  {
-    Quiet quiet;
-    read = read_agent_options(line, &communicator);
-  }
+  const bool read = quietly([&] { return read_agent_options(line, &communicator); });
   const Value name = plain.value("name");
   const bool usable = !plain.any_lacks_value({"name", "port", "ans", "ansport"}) &&
                       (!name || !name->empty()) && port_or_absent(plain.value("port")) &&
@@ -177,11 +167,7 @@ bool plain_station_name(const std::string& name) {
 
 void check_station_options(const CCommandLine& line, const Plain& plain) {
   CStationAgent agent("TesselStation");
-  bool read = false;
-  {
-    Quiet quiet;
-    read = agent.ReadOptions(line);
-  }
+  const bool read = quietly([&] { return agent.ReadOptions(line); });
   const Value name = plain.value("name");
   const bool usable = !plain.any_lacks_value({"name", "port", "ans", "ansport"}) &&
                       (!name || plain_station_name(*name)) &&
@@ -230,11 +216,7 @@ bool agent_name(const std::string& name) {
 
 void check_sim_options(const CCommandLine& line, const Plain& plain) {
   SimOptions options;
-  bool read = false;
-  {
-    Quiet quiet;
-    read = read_sim_options(line, &options);
-  }
+  const bool read = quietly([&] { return read_sim_options(line, &options); });
   const Value script = plain.value("script");
   const Value station = plain.value("station");
   const Value host = plain.value("stationhost");
