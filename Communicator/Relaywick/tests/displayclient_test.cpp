@@ -181,6 +181,12 @@ TEST_F(DisplayClientTest, TheReceiverIsTheWordAfterTheKeyword) {
       {"(tell :receiver", DIRECTION_OUTGOING, nullptr},
       {":receiver", DIRECTION_OUTGOING, nullptr},
       {"(tell :receiver  b)", DIRECTION_OUTGOING, nullptr},
+      // The keyword of the message's own, not a part of a longer word or a string.
+      {"(tell :sender x:receiver :receiver bob :content (x))", DIRECTION_OUTGOING, "bob"},
+      {"(tell :sender s :receivers a :receiver bob :content (x))", DIRECTION_OUTGOING, "bob"},
+      {"(tell :sender \"a :receiver b\" :receiver bob :content (x))", DIRECTION_OUTGOING, "bob"},
+      {"(tell :sender \"\\\" :receiver b\" :receiver bob :content (x))", DIRECTION_OUTGOING, "bob"},
+      {"(tell :sender \"never closed :receiver b", DIRECTION_OUTGOING, "b"},
   };
   for (const auto& c : cases) {
     module.process_message(c.text, c.direction);
