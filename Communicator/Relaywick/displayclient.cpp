@@ -138,10 +138,11 @@ std::string CSB::receiver_of(const char* text) {
       continue;
     }
     // The receiver follows the keyword and one blank, up to the next blank
-    // or the end; a text that ends before the blank names nobody.
+    // or the end; a text that ends before the blank names nobody. Tabs and
+    // line ends are blanks, as KQML reads them.
     if (after >= t.size()) return "";
     const std::string_view rest = t.substr(after + 1);
-    return std::string(rest.substr(0, rest.find(' ')));
+    return std::string(rest.substr(0, rest.find_first_of(" \t\r\n")));
   }
   return "";
 }

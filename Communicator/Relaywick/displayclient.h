@@ -88,9 +88,10 @@ class CSB : public CClientBase {
   int domain_exists(const char* domain) const;
 
   // The texts that the module writes and reads, apart from the sending.
-  // The receiver named by an outgoing message: the word that follows
-  // ":receiver" and one blank, up to the next blank or the end of the text;
-  // empty when there is none.
+  // The receiver named by an outgoing message: the word that follows its
+  // keyword ":receiver" (a word of its own, outside strings) and one blank,
+  // up to the next blank or the end of the text; empty when there is none.
+  // Tabs and line ends count as blanks.
   static std::string receiver_of(const char* text);
   // The COMM text of a communication between agents of display domains
   // (null: none), each name as a KQML string ("domain|agent" in a domain).

@@ -187,6 +187,9 @@ TEST_F(DisplayClientTest, TheReceiverIsTheWordAfterTheKeyword) {
       {"(tell :sender \"a :receiver b\" :receiver bob :content (x))", DIRECTION_OUTGOING, "bob"},
       {"(tell :sender \"\\\" :receiver b\" :receiver bob :content (x))", DIRECTION_OUTGOING, "bob"},
       {"(tell :sender \"never closed :receiver b", DIRECTION_OUTGOING, "b"},
+      // Tabs and line ends part words as blanks do.
+      {"(tell :sender s :receiver bob\t:content (x))", DIRECTION_OUTGOING, "bob"},
+      {"(tell :sender s\r\n:receiver\tbob\r\n:content (x))", DIRECTION_OUTGOING, "bob"},
   };
   for (const auto& c : cases) {
     module.process_message(c.text, c.direction);
