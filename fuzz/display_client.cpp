@@ -9,9 +9,9 @@
 // The judge is the tests' strict KQML reader (testsupport/strictkqml.h),
 // written apart from the framework's parser:
 //   - a message composed as the communicator composes it, when it reads
-//     strictly with a header of a performative, a sender (one word or
-//     string) and the receiver given (one word), draws that receiver: the
-//     header's own :receiver, whatever the sender holds;
+//     strictly with a header of a performative, the sender given (one word
+//     or string) and the receiver given, draws the receiver that the
+//     header's own :receiver holds, whatever the sender holds;
 //   - COMM, DEFINEDOMAIN and AGENTDOMAINS read strictly, each name a
 //     string that stands for the name given;
 //   - from_string of the whole input is that of a table of known texts for
@@ -80,21 +80,28 @@ void check_from_string(const std::string& input) {
 
 void check_receiver(const std::vector<std::string>& f) {
   CMessage record;
-  const char* header = record.compose_message(f[0].c_str(), f[2].c_str(), f[1].c_str(),
-                                              f[3].c_str(), f[4].c_str(), f[5].c_str(), nullptr,
-                                              nullptr, 0);
+  const char* header =
+      record.compose_message(f[0].c_str(), f[2].c_str(), f[1].c_str(), f[3].c_str(), f[4].c_str(),
+                             f[5].c_str(), nullptr, nullptr, 0);
   if (header == nullptr) return;
   const std::string text = std::string(header) + " " + f[6] + " ))";
-  // The header's own keyword: a performative, :sender and one expression,
-  // then :receiver and the receiver given, one word (which begins right
-  // after the keyword and one blank).
+  // The header's own keyword: a performative, :sender and the sender given
+  // as one expression (no keyword), then :receiver and the receiver given,
+  // up to its first white space (a word that begins right after the
+  // keyword and one blank).
+  std::string error;
   const std::optional<KQMLExpr> message = strict_message(text);
-  if (!message || message->items.size() < 5 || message->items[1].text != ":sender" ||
-      message->items[2].is_keyword() || message->items[3].text != ":receiver") {
+  if (!testsupport::read_strict_kqml(f[1], &error) || !message || message->items.size() < 5 ||
+      message->items[1].text != ":sender" || message->items[2].is_keyword() ||
+      message->items[3].text != ":receiver") {
     return;
   }
   const KQMLExpr& receiver = message->items[4];
-  if (receiver.kind != KQMLExpr::kWord || receiver.text != f[2]) return;
+  const size_t length = receiver.text.size();
+  if (receiver.kind != KQMLExpr::kWord || f[2].compare(0, length, receiver.text) != 0 ||
+      (length < f[2].size() && std::strchr(" \t\r\n", f[2][length]) == nullptr)) {
+    return;
+  }
   FUZZ_CHECK(CSB::receiver_of(text.c_str()) == receiver.text);
 }
 
