@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "Lexwick/parser.h"
 #include "Relaywick/agentname.h"
@@ -105,16 +106,45 @@ void CSB::process_message(const char* text, int direction) {
       get_access_denied() == 1 || get_communicator() == nullptr) {
     return;
   }
-  const char* key = std::strstr(text, ":receiver");
-  if (key == nullptr) return;
-  // The receiver follows ":receiver" and one blank; it ends at the next
-  // blank or with the text. A text that ends before it names nobody.
-  const size_t skip = std::strlen(":receiver") + 1;
-  if (std::strlen(key) < skip) return;
-  const char* start = key + skip;
-  const std::string receiver(start, std::strcspn(start, " "));
+  const std::string receiver = receiver_of(text);
   if (receiver.empty()) return;
   send(kOntology, str_format("CREATE :mode communication :to %s", receiver.c_str()).c_str());
+}
+
+std::string CSB::receiver_of(const char* text) {
+  constexpr std::string_view kKey = ":receiver";
+  const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  const std::string_view t(text);
+  // The keyword stands as a word of its own and outside strings ("...", a
+  // backslash taking the next character in): a name such as x:receiver or
+  // a string that holds the keyword names no receiver. A string that never
+  // closes hides nothing, as in the KQML parser.
+  bool strings = true;
+  for (size_t at = 0; at < t.size(); ++at) {
+    if (t[at] == '"' && strings) {
+      size_t end = at + 1;
+      while (end < t.size() && t[end] != '"') end += t[end] == '\\' ? 2 : 1;
+      if (end < t.size()) {
+        at = end;
+      } else {
+        strings = false;
+      }
+      continue;
+    }
+    const size_t after = at + kKey.size();
+    if (t.compare(at, kKey.size(), kKey) != 0 ||
+        (at > 0 && !is_space(t[at - 1]) && t[at - 1] != '(') ||
+        (after < t.size() && !is_space(t[after]))) {
+      continue;
+    }
+    // The receiver follows the keyword and one blank, up to the next blank
+    // or the end; a text that ends before the blank names nobody. Tabs and
+    // line ends are blanks, as KQML reads them.
+    if (after >= t.size()) return "";
+    const std::string_view rest = t.substr(after + 1);
+    return std::string(rest.substr(0, rest.find_first_of(" \t\r\n")));
+  }
+  return "";
 }
 
 void CSB::agent_create(const char* agent) {
@@ -134,17 +164,30 @@ void CSB::agemt_comm(const char* from, const char* to) {
   send(kOntology, str_format("CREATE :mode communication :from %s :to %s", from, to).c_str());
 }
 
-void CSB::agemt_comm(const char* sender, const char* sender_domain, const char* receiver,
-                     const char* receiver_domain) {
-  if (sender == nullptr || receiver == nullptr) return;
+std::string CSB::comm_text(const char* sender, const char* sender_domain, const char* receiver,
+                           const char* receiver_domain) {
   const std::string from = sender_domain != nullptr
                                ? str_format("%s|%s", sender_domain, sender)
                                : std::string(sender);
   const std::string to = receiver_domain != nullptr
                              ? str_format("%s|%s", receiver_domain, receiver)
                              : std::string(receiver);
-  send(kDomainOntology,
-       ("COMM :sender " + kqml_string(from) + " :receiver " + kqml_string(to)).c_str());
+  return "COMM :sender " + kqml_string(from) + " :receiver " + kqml_string(to);
+}
+
+std::string CSB::define_domain_text(const char* domain) {
+  return "DEFINEDOMAIN :name " + kqml_string(domain);
+}
+
+std::string CSB::agent_domains_text(const char* agent, const char* domain) {
+  return "AGENTDOMAINS :agent " + kqml_string(agent) + " :domain " + kqml_string(domain) +
+         " :role \"default\")";
+}
+
+void CSB::agemt_comm(const char* sender, const char* sender_domain, const char* receiver,
+                     const char* receiver_domain) {
+  if (sender == nullptr || receiver == nullptr) return;
+  send(kDomainOntology, comm_text(sender, sender_domain, receiver, receiver_domain).c_str());
 }
 
 void CSB::agemt_comm(const char* sender, const char* sender_domain, const char* receiver,
@@ -156,16 +199,10 @@ int CSB::agent_create(const char* agent, const char* domain) {
   if (agent == nullptr || domain == nullptr || visual_entities_.find_element(agent) != nullptr) {
     return 0;
   }
-  if (domain_exists(domain) == 0 &&
-      !send(kDomainOntology, ("DEFINEDOMAIN :name " + kqml_string(domain)).c_str())) {
+  if (domain_exists(domain) == 0 && !send(kDomainOntology, define_domain_text(domain).c_str())) {
     return 0;
   }
-  return send(kDomainOntology,
-              ("AGENTDOMAINS :agent " + kqml_string(agent) + " :domain " + kqml_string(domain) +
-               " :role \"default\")")
-                  .c_str())
-             ? 1
-             : 0;
+  return send(kDomainOntology, agent_domains_text(agent, domain).c_str()) ? 1 : 0;
 }
 
 int CSB::domain_exists(const char* domain) const {

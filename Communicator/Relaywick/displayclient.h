@@ -13,6 +13,8 @@
 // belief database and the communicator are not owned.
 #pragma once
 
+#include <string>
+
 #include "Relaywick/clientbase.h"
 #include "Toolwick/heaptext.h"
 #include "Toolwick/llist.h"
@@ -84,6 +86,20 @@ class CSB : public CClientBase {
   int agent_create(const char* agent, const char* domain);
   // 1 when a visual entity has exactly that domain.
   int domain_exists(const char* domain) const;
+
+  // The texts that the module writes and reads, apart from the sending.
+  // The receiver named by an outgoing message: the word that follows its
+  // keyword ":receiver" (a word of its own, outside strings) and one blank,
+  // up to the next blank or the end of the text; empty when there is none.
+  // Tabs and line ends count as blanks.
+  static std::string receiver_of(const char* text);
+  // The COMM text of a communication between agents of display domains
+  // (null: none), each name as a KQML string ("domain|agent" in a domain).
+  static std::string comm_text(const char* sender, const char* sender_domain,
+                               const char* receiver, const char* receiver_domain);
+  // The DEFINEDOMAIN and AGENTDOMAINS texts, the names as KQML strings.
+  static std::string define_domain_text(const char* domain);
+  static std::string agent_domains_text(const char* agent, const char* domain);
 
   // Null changes nothing; a set primary domain means domain mode.
   void set_primary_domain(const char* domain);

@@ -24,9 +24,18 @@ void CCommandLine::parse_commandline(int argc, char** argv) {
   }
 }
 
-char* CCommandLine::find_token(const char* name) const {
+CParameter* CCommandLine::find_option(const char* name) const {
   if (name == nullptr) return nullptr;
   if (name[0] == '-') ++name;
-  auto* option = dynamic_cast<CParameter*>(find_element(name));
+  return dynamic_cast<CParameter*>(find_element(name));
+}
+
+char* CCommandLine::find_token(const char* name) const {
+  const CParameter* option = find_option(name);
   return option != nullptr ? option->get_value() : nullptr;
+}
+
+bool CCommandLine::lacks_value(const char* name) const {
+  const CParameter* option = find_option(name);
+  return option != nullptr && option->get_value() == nullptr;
 }

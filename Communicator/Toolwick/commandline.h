@@ -5,6 +5,8 @@
 
 #include "Toolwick/llist.h"
 
+class CParameter;
+
 class CCommandLine : public CLList {
  public:
   // Empty, named "command_line".
@@ -21,11 +23,19 @@ class CCommandLine : public CLList {
   // owned by the option; null for null, no match or an option without value.
   char* find_token(const char* name) const;
 
+  // Whether the first option named `name` (as find_token finds it) was
+  // given without a value: it is the last argument, or a null entry follows
+  // it. False for null and for an option not given.
+  bool lacks_value(const char* name) const;
+
   // The vector last parsed.
   int get_argc() const { return argc_; }
   char** get_argv() const { return argv_; }
 
  private:
+  // The first option named `name`, one leading '-' ignored; null for none.
+  CParameter* find_option(const char* name) const;
+
   int argc_ = 0;
   char** argv_ = nullptr;
 };

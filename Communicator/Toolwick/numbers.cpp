@@ -36,6 +36,26 @@ int32_t read_int(const char* text) {
   return static_cast<int32_t>(value);
 }
 
+bool read_whole(const char* text, unsigned long most, unsigned long* value) {
+  if (text == nullptr || *text == '\0') return false;
+  unsigned long read = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    const unsigned long digit = static_cast<unsigned long>(*c - '0');
+    if (digit > most || read > (most - digit) / 10) return false;
+    read = read * 10 + digit;
+  }
+  *value = read;
+  return true;
+}
+
+bool read_port_number(const char* text, unsigned* port) {
+  unsigned long value = 0;
+  if (!read_whole(text, 65535, &value)) return false;
+  *port = static_cast<unsigned>(value);
+  return true;
+}
+
 std::string fixed_text(double value, int decimals) {
   // The longest fixed form of a double has over 300 integer digits.
   char number[400];

@@ -26,5 +26,11 @@ bool read_real_within(const char* text, double low, double high, double* value);
 // type instead of overflowing. Null reads 0.
 long read_long(const char* text);
 int32_t read_int(const char* text);
+// A whole number in decimal digits alone (no blank, no sign), at most
+// `most`, into *value; false, and *value unchanged, for anything else and
+// for null. How a program reads a count or a port from its options.
+bool read_whole(const char* text, unsigned long most, unsigned long* value);
+// read_whole of a port, 0 to 65535.
+bool read_port_number(const char* text, unsigned* port);
 // `value` with `decimals` decimals and no exponent, as "%.*f" writes it.
 std::string fixed_text(double value, int decimals);

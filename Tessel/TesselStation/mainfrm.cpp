@@ -11,10 +11,6 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include <charconv>
-#include <cstdio>
-#include <cstring>
-
 #include "Credwick/lookupmodule.h"
 #include "Relaywick/communicator.h"
 #include "TesselStation/aboutdlg.h"
@@ -23,7 +19,6 @@
 #include "TesselStation/stcbinfoview.h"
 #include "TesselStation/tabbeddockbar.h"
 #include "TesselStation/tesselstationview.h"
-#include "TesselStationCore/commsettingsmodel.h"
 #include "TesselStationCore/stationprotocol.h"
 #include "TesselStationCore/tesselstationdoc.h"
 
@@ -31,16 +26,6 @@ namespace {
 
 // How often the frame brings what it shows up to date when nothing asks.
 constexpr int kIdleUpdateMs = 250;
-
-// 0 to 65535, digits only.
-bool ReadPort(const char* text, unsigned* port) {
-  const char* end = text + std::strlen(text);
-  unsigned value = 0;
-  const auto [stop, error] = std::from_chars(text, end, value);
-  if (text == end || stop != end || error != std::errc() || value > 65535) return false;
-  *port = value;
-  return true;
-}
 
 void SetText(QLabel* label, const char* text) {
   const QString shown = QString::fromUtf8(text);
@@ -141,7 +126,7 @@ int CMainFrame::OnCreate(CCommandLine* commandLine) {
   CStationAgent* started = agent.get();
   agent->SetDispatcher(
       std::make_unique<CLoggingDispatcher>(log_, std::make_unique<CStationProtocol>(document_)));
-  const bool options = ReadAgentOptions(commandLine, started);
+  const bool options = commandLine == nullptr || started->ReadOptions(*commandLine);
   AssignContainer(std::move(agent));
   if (!options || CreateContainer(commandLine, 1) == 0) {
     windows_.MessageBox("Unable to start agent", MB_OK);
@@ -157,36 +142,6 @@ int CMainFrame::OnCreate(CCommandLine* commandLine) {
   idle->start(kIdleUpdateMs);
   UpdateCommandUi();
   return 0;
-}
-
-bool CMainFrame::ReadAgentOptions(CCommandLine* commandLine, CStationAgent* agent) {
-  if (commandLine == nullptr) return true;
-  if (const char* name = commandLine->find_token("name")) {
-    if (name[0] == '\0' || !CCommSettingsModel::IsPlainName(name)) {
-      std::fprintf(stderr, "invalid -name: %s\n", name);
-      return false;
-    }
-    agent->set_name(name);
-  }
-  if (const char* value = commandLine->find_token("port")) {
-    unsigned port = 0;
-    if (!ReadPort(value, &port)) {
-      std::fprintf(stderr, "invalid -port: %s\n", value);
-      return false;
-    }
-    agent->SetListeningPort(port);
-  }
-  std::string host = agent->GetNameServerHost();
-  unsigned port = agent->GetNameServerPort();
-  if (const char* value = commandLine->find_token("ans")) host = value;
-  if (const char* value = commandLine->find_token("ansport")) {
-    if (!ReadPort(value, &port)) {
-      std::fprintf(stderr, "invalid -ansport: %s\n", value);
-      return false;
-    }
-  }
-  agent->SetNameServer(host.c_str(), port);
-  return true;
 }
 
 void CMainFrame::TakeStartRegistration() {

@@ -136,9 +136,6 @@ class CMainFrame : public CSDIContainer {
   void CreateMainBar();
   void CreateGoNoGoBar();
   void CreateStatusBar();
-  // Takes the container's options over into the agent; false (said on
-  // stderr) when one is wrong.
-  static bool ReadAgentOptions(CCommandLine* commandLine, CStationAgent* agent);
   void TakeStartRegistration();
   // 1 while the name-server client counts the agent registered.
   int RegisteredNow() const;

@@ -1,12 +1,17 @@
 #include "TesselStationCore/stationagent.h"
 
+#include <cstdio>
+
 #include "Bannerwick/serviceinfo.h"
 #include "Credwick/belief.h"
 #include "Credwick/beliefdb.h"
 #include "Credwick/lookupmodule.h"
 #include "Lexwick/parser.h"
 #include "Relaywick/communicator.h"
+#include "TesselStationCore/commsettingsmodel.h"
+#include "Toolwick/commandline.h"
 #include "Toolwick/format.h"
+#include "Toolwick/numbers.h"
 
 CStationAgent::CStationAgent(const char* name) : CBasicAgent(name) {
   set_lookup_config(LOOKUP_CONFIG_ANS);
@@ -52,6 +57,33 @@ int CStationAgent::process_message(char* text) {
 void CStationAgent::SetNameServer(const char* host, unsigned port) {
   ansHost_ = host != nullptr ? host : "";
   ansPort_ = port;
+}
+
+bool CStationAgent::ReadOptions(const CCommandLine& commandLine) {
+  const auto refuse = [](const char* option, const char* value) {
+    std::fprintf(stderr, "invalid -%s: %s\n", option, value);
+    return false;
+  };
+  for (const char* option : {"name", "port", "ans", "ansport"}) {
+    if (commandLine.lacks_value(option)) return refuse(option, "no value");
+  }
+  if (const char* name = commandLine.find_token("name")) {
+    if (name[0] == '\0' || !CCommSettingsModel::IsPlainName(name)) return refuse("name", name);
+    set_name(name);
+  }
+  if (const char* value = commandLine.find_token("port")) {
+    unsigned port = 0;
+    if (!read_port_number(value, &port)) return refuse("port", value);
+    SetListeningPort(port);
+  }
+  std::string host = ansHost_;
+  unsigned port = ansPort_;
+  if (const char* value = commandLine.find_token("ans")) host = value;
+  if (const char* value = commandLine.find_token("ansport")) {
+    if (!read_port_number(value, &port)) return refuse("ansport", value);
+  }
+  SetNameServer(host.c_str(), port);
+  return true;
 }
 
 void CStationAgent::SetDispatcher(std::unique_ptr<CStationDispatcher> dispatcher) {

@@ -67,6 +67,16 @@ class CStationAgent : public CBasicAgent {
   // The port to listen on (0: one the system chooses) in place of the
   // communicator's default; set it before the agent starts.
   void SetListeningPort(unsigned port) { port_ = port; }
+  // The port set to listen on, if any.
+  std::optional<unsigned> GetListeningPort() const { return port_; }
+  // Takes the station program's options over before the agent starts: -name
+  // N (the agent's name), -port P (SetListeningPort), -ans HOST and -ansport
+  // P (SetNameServer, the other part as it was). False, with "invalid
+  // -OPTION: VALUE" on stderr, for a name that is empty or no plain name
+  // (CCommSettingsModel::IsPlainName) or a port that is not 0 to 65535 in
+  // digits alone, the options read before it taken; so for one of the four
+  // given without a value ("no value"), nothing taken.
+  bool ReadOptions(const CCommandLine& commandLine);
   // Takes the dispatcher over; one set before replaces it (null: none).
   void SetDispatcher(std::unique_ptr<CStationDispatcher> dispatcher);
   CStationDispatcher* GetDispatcher() const { return dispatcher_.get(); }

@@ -4,19 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Agentwick/agentoptions.h"
 #include "Lexwick/parser.h"
 
 namespace {
-
-// 0 to 65535, digits only.
-bool read_port(const char* text, unsigned* port) {
-  if (text == nullptr || text[0] < '0' || text[0] > '9') return false;
-  char* end = nullptr;
-  const unsigned long value = std::strtoul(text, &end, 10);
-  if (*end != '\0' || value > 65535) return false;
-  *port = static_cast<unsigned>(value);
-  return true;
-}
 
 // The content without the parentheses and blanks around it.
 std::string inner_text(const char* content) {
@@ -34,31 +25,7 @@ std::string inner_text(const char* content) {
 CEchoAgent::CEchoAgent() : CBasicAgent("echo-agent") { set_lookup_config(LOOKUP_CONFIG_ANS); }
 
 int CEchoAgent::handle_parse_args(CCommandLine* command_line) {
-  CCommunicator* communicator = get_communicator();
-  if (const char* name = command_line->find_token("name")) {
-    if (name[0] == '\0') {
-      std::printf("invalid -name: empty\n");
-      return 0;
-    }
-    communicator->set_name(name);
-  }
-  struct PortOption {
-    const char* option;
-    void (CCommunicator::*set)(unsigned);
-  };
-  for (const PortOption& o : {PortOption{"port", &CCommunicator::set_port},
-                              PortOption{"ansport", &CCommunicator::set_ansport}}) {
-    const char* value = command_line->find_token(o.option);
-    if (value == nullptr) continue;
-    unsigned port = 0;
-    if (!read_port(value, &port)) {
-      std::printf("invalid -%s: %s\n", o.option, value);
-      return 0;
-    }
-    (communicator->*o.set)(port);
-  }
-  if (const char* ans = command_line->find_token("ans")) communicator->set_ansname(ans);
-  return 1;
+  return read_agent_options(*command_line, get_communicator()) ? 1 : 0;
 }
 
 bool CEchoAgent::locate(const char* name) {

@@ -13,13 +13,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "Agentwick/agenthost.h"
 #include "Platform/eventloop.h"
 #include "Relaywick/serversocket.h"
 #include "echoagent.h"
+#include "echooptions.h"
 
 namespace {
 
@@ -36,14 +36,8 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   CCommandLine command_line;
   command_line.parse_commandline(argc, argv);
-  const char* target = command_line.find_token("send");
-  const char* text = command_line.find_token("text");
-  const char* timeout_text = command_line.find_token("timeout");
-  const int timeout_s = timeout_text != nullptr ? std::atoi(timeout_text) : 10;
-  const char* idle_text = command_line.find_token("idle");
-  const int idle_s = idle_text != nullptr ? std::atoi(idle_text) : 0;
-  if ((target == nullptr) != (text == nullptr) || timeout_s <= 0 ||
-      (idle_text != nullptr && idle_s <= 0)) {
+  EchoOptions options;
+  if (!read_echo_options(command_line, &options)) {
     std::fprintf(stderr,
                  "usage: echo-agent [-name N] [-port P] [-ans HOST] [-ansport P] [-idle SECONDS]"
                  " [-send NAME -text TEXT [-timeout SECONDS]]\n");
@@ -61,9 +55,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   CCommunicator* communicator = agent->get_communicator();
-  if (idle_s > 0) {
+  if (options.idle_s > 0) {
     CServerSocket::Limits limits = communicator->get_server()->get_limits();
-    limits.idle = std::chrono::seconds(idle_s);
+    limits.idle = std::chrono::seconds(options.idle_s);
     communicator->get_server()->set_limits(limits);
   }
   std::printf("%s listening on %s:%u\n", communicator->get_name(), communicator->comm_get_ip(),
@@ -77,19 +71,20 @@ int main(int argc, char** argv) {
   }
 
   platform::EventLoop& loop = platform::current_loop();
-  if (target == nullptr) {
+  if (options.target == nullptr) {
     while (g_stop == 0) loop.process_events(kRoundMs);
     std::printf("stopping\n");
     return 0;
   }
 
-  if (!agent->send_text(target, text)) return 1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  if (!agent->send_text(options.target, options.text)) return 1;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_s);
   while (g_stop == 0 && !agent->replied() && std::chrono::steady_clock::now() < deadline) {
     loop.process_events(kRoundMs);
   }
   if (!agent->replied()) {
-    std::printf("no reply from %s within %d s\n", target, timeout_s);
+    std::printf("no reply from %s within %d s\n", options.target, options.timeout_s);
     return 1;
   }
   return 0;

@@ -94,6 +94,7 @@
 #include "Platform/eventloop.h"
 #include "scriptrunner.h"
 #include "simagent.h"
+#include "simoptions.h"
 #include "simscript.h"
 
 namespace {
@@ -115,33 +116,19 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   CCommandLine command_line;
   command_line.parse_commandline(argc, argv);
-  const char* script_path = command_line.find_token("script");
-  const char* station = command_line.find_token("station");
-  const char* station_host = command_line.find_token("stationhost");
-  const char* station_port_text = command_line.find_token("stationport");
-  const char* own_name = command_line.find_token("name");
-  if (own_name == nullptr) own_name = CSimAgent::kDefaultName;
-  if (script_path == nullptr || station == nullptr ||
-      (station_host == nullptr) != (station_port_text == nullptr) || !is_agent_name(station) ||
-      !is_agent_name(own_name) || std::string(station) == own_name) {
-    return usage();
-  }
-  unsigned station_port = 0;
-  if (station_port_text != nullptr &&
-      !read_port("stationport", station_port_text, &station_port)) {
-    return usage();
-  }
+  SimOptions options;
+  if (!read_sim_options(command_line, &options)) return usage();
   SimScript script;
-  if (!script.read_file(script_path, ScriptNames{station, own_name})) {
-    std::fprintf(stderr, "%s:%s\n", script_path, script.error().c_str());
+  if (!script.read_file(options.script, ScriptNames{options.station, options.own_name})) {
+    std::fprintf(stderr, "%s:%s\n", options.script, script.error().c_str());
     return 2;
   }
   // Opened before the agent, closed after it has gone.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> frames(nullptr, std::fclose);
-  if (const char* path = command_line.find_token("frames")) {
-    frames.reset(std::fopen(path, "wb"));
+  if (options.frames != nullptr) {
+    frames.reset(std::fopen(options.frames, "wb"));
     if (frames == nullptr) {
-      std::fprintf(stderr, "cannot write -frames %s\n", path);
+      std::fprintf(stderr, "cannot write -frames %s\n", options.frames);
       return 2;
     }
   }
@@ -157,10 +144,11 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);
   std::printf("%s\n", agent->whereabouts().c_str());
-  agent->set_station(station);
+  agent->set_station(options.station);
   agent->set_frames(frames.get());
-  if (station_host != nullptr && !agent->locate_station_at(station_host, station_port)) {
-    std::printf("cannot enter the location of %s\n", station);
+  if (options.station_host != nullptr &&
+      !agent->locate_station_at(options.station_host, options.station_port)) {
+    std::printf("cannot enter the location of %s\n", options.station);
     return 1;
   }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Agentwick/agentoptions.h"
 #include "Lexwick/parser.h"
 
 namespace {
@@ -29,30 +30,10 @@ std::string unwrapped(const char* value) {
   return first == std::string::npos ? "" : text.substr(first, last - first + 1);
 }
 
-bool read_port(const char* option, const char* value, unsigned* port) {
-  const char* end = value + std::char_traits<char>::length(value);
-  const auto [stop, error] = std::from_chars(value, end, *port);
-  if (error == std::errc() && stop == end && *port <= 65535) return true;
-  std::printf("invalid -%s: %s\n", option, value);
-  return false;
-}
-
 CSimAgent::CSimAgent() : CBasicAgent(kDefaultName) { set_lookup_config(LOOKUP_CONFIG_ANS); }
 
 int CSimAgent::handle_parse_args(CCommandLine* command_line) {
-  CCommunicator* communicator = get_communicator();
-  if (const char* name = command_line->find_token("name")) communicator->set_name(name);
-  if (const char* ans = command_line->find_token("ans")) communicator->set_ansname(ans);
-  unsigned port = 0;
-  if (const char* value = command_line->find_token("port")) {
-    if (!read_port("port", value, &port)) return 0;
-    communicator->set_port(port);
-  }
-  if (const char* value = command_line->find_token("ansport")) {
-    if (!read_port("ansport", value, &port)) return 0;
-    communicator->set_ansport(port);
-  }
-  return 1;
+  return read_agent_options(*command_line, get_communicator()) ? 1 : 0;
 }
 
 int CSimAgent::process_message(char* text) {

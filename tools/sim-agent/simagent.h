@@ -22,10 +22,6 @@
 // as the message lines show contents; "" for null.
 std::string unwrapped(const char* value);
 
-// Reads the value of the option -`option` as a port, 0 to 65535 in digits
-// only; says so and gives false for anything else.
-bool read_port(const char* option, const char* value, unsigned* port);
-
 class CSimAgent : public CBasicAgent {
  public:
   static constexpr const char* kDefaultName = "sim-agent";

@@ -22,10 +22,15 @@ std::string trim(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// Words are parted by blanks and tabs alone, as trim and after_words see
+// them: other white space belongs to a word.
 std::vector<std::string> words_of(const std::string& text) {
   std::vector<std::string> words;
-  std::istringstream in(text);
-  for (std::string word; in >> word;) words.push_back(word);
+  for (size_t at = text.find_first_not_of(" \t"); at != std::string::npos;) {
+    const size_t end = text.find_first_of(" \t", at);
+    words.push_back(text.substr(at, end - at));
+    at = text.find_first_not_of(" \t", end);
+  }
   return words;
 }
 
@@ -52,15 +57,19 @@ bool read_number(const std::string& word, Number* value) {
   return error == std::errc() && stop == end && !word.empty();
 }
 
+// A count of digits alone: no sign, not even that of -0.
+template <typename Number>
+bool read_count(const std::string& word, Number* value) {
+  return !word.empty() && word[0] != '-' && read_number(word, value);
+}
+
 // "250ms" or "2s", at most SimScript::kMaxDurationMs.
 bool read_duration(const std::string& word, int* ms) {
   const bool millis = word.size() > 2 && word.compare(word.size() - 2, 2, "ms") == 0;
   const bool seconds = !millis && word.size() > 1 && word.back() == 's';
   if (!millis && !seconds) return false;
   long long value = 0;
-  if (!read_number(word.substr(0, word.size() - (millis ? 2 : 1)), &value) || value < 0) {
-    return false;
-  }
+  if (!read_count(word.substr(0, word.size() - (millis ? 2 : 1)), &value)) return false;
   if (seconds) value = value > SimScript::kMaxDurationMs / 1000 ? -1 : value * 1000;
   if (value < 0 || value > SimScript::kMaxDurationMs) return false;
   *ms = static_cast<int>(value);
@@ -203,7 +212,7 @@ bool StepReader::read_send(const std::string& line, const std::vector<std::strin
 bool StepReader::read_repeat(const std::string& line, const std::vector<std::string>& words,
                              std::optional<SimAction>* action) {
   int count = 0;
-  if (words.size() < 3 || !read_number(words[1], &count) || count < 1 ||
+  if (words.size() < 3 || !read_count(words[1], &count) || count < 1 ||
       count > SimScript::kMaxRepeat || (words[2] != "send" && words[2] != "send-as")) {
     return fail("repeat: expected 'repeat COUNT send ...' or 'repeat COUNT send-as ...'");
   }
@@ -309,8 +318,7 @@ bool StepReader::expand(const std::string& text, const fs::path& folder, bool in
       *out += "${n}";
     } else if (name.rfind("long:", 0) == 0) {
       int letters = 0;
-      if (!read_number(name.substr(5), &letters) || letters < 0 ||
-          letters > SimScript::kMaxLong) {
+      if (!read_count(name.substr(5), &letters) || letters > SimScript::kMaxLong) {
         return fail("${" + name + "}: expected a count of letters up to " +
                     std::to_string(SimScript::kMaxLong));
       }

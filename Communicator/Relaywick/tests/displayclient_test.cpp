@@ -181,6 +181,15 @@ TEST_F(DisplayClientTest, TheReceiverIsTheWordAfterTheKeyword) {
       {"(tell :receiver", DIRECTION_OUTGOING, nullptr},
       {":receiver", DIRECTION_OUTGOING, nullptr},
       {"(tell :receiver  b)", DIRECTION_OUTGOING, nullptr},
+      // The keyword of the message's own, not a part of a longer word or a string.
+      {"(tell :sender x:receiver :receiver bob :content (x))", DIRECTION_OUTGOING, "bob"},
+      {"(tell :sender s :receivers a :receiver bob :content (x))", DIRECTION_OUTGOING, "bob"},
+      {"(tell :sender \"a :receiver b\" :receiver bob :content (x))", DIRECTION_OUTGOING, "bob"},
+      {"(tell :sender \"\\\" :receiver b\" :receiver bob :content (x))", DIRECTION_OUTGOING, "bob"},
+      {"(tell :sender \"never closed :receiver b", DIRECTION_OUTGOING, "b"},
+      // Tabs and line ends part words as blanks do.
+      {"(tell :sender s :receiver bob\t:content (x))", DIRECTION_OUTGOING, "bob"},
+      {"(tell :sender s\r\n:receiver\tbob\r\n:content (x))", DIRECTION_OUTGOING, "bob"},
   };
   for (const auto& c : cases) {
     module.process_message(c.text, c.direction);

@@ -2,37 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "Toolwick/parameter.h"
+#include "testsupport/argv.h"
 
 namespace {
 
-// An argument vector of exactly the given entries on the heap, so that a read
-// past its end shows up under the address sanitizer. A null pointer in
-// `args` stands for a null entry.
-class Args {
- public:
-  Args(std::initializer_list<const char*> args) {
-    for (const char* a : args) texts_.emplace_back(a != nullptr ? a : "");
-    vector_ = std::make_unique<char*[]>(args.size());
-    size_t i = 0;
-    for (const char* a : args) {
-      vector_[i] = a != nullptr ? texts_[i].data() : nullptr;
-      ++i;
-    }
-    argc_ = static_cast<int>(args.size());
-  }
-  int argc() const { return argc_; }
-  char** argv() const { return vector_.get(); }
-
- private:
-  std::vector<std::string> texts_;
-  std::unique_ptr<char*[]> vector_;
-  int argc_ = 0;
-};
+using Args = testsupport::Argv;
 
 struct Option {
   std::string name;
@@ -97,6 +75,19 @@ TEST(CommandLine, LastOptionHasNoValue) {
   line.parse_commandline(args.argc(), args.argv());
   EXPECT_EQ(options(line), (std::vector<Option>{{"debug", "(none)"}}));
   EXPECT_EQ(line.find_token("debug"), nullptr);
+}
+
+TEST(CommandLine, AnOptionLacksAValueOnlyWhenItsFirstIsTheLastArgument) {
+  Args args{"prog", "-a", "1", "-b", "-c", "x", "-a", "-d"};
+  CCommandLine line;
+  line.parse_commandline(args.argc(), args.argv());
+  EXPECT_FALSE(line.lacks_value("a"));
+  EXPECT_FALSE(line.lacks_value("b"));  // its value is "-c"
+  EXPECT_FALSE(line.lacks_value("-c"));
+  EXPECT_TRUE(line.lacks_value("d"));
+  EXPECT_TRUE(line.lacks_value("-d"));
+  EXPECT_FALSE(line.lacks_value("e"));  // not given at all
+  EXPECT_FALSE(line.lacks_value(nullptr));
 }
 
 TEST(CommandLine, NullEntriesArePassedOver) {

@@ -47,6 +47,47 @@ TEST(Numbers, RealsAndFixedTexts) {
   EXPECT_EQ(fixed_text(123456789.0, 0), "123456789");
 }
 
+struct PortCase {
+  const char* name;
+  const char* text;
+  bool read;
+  unsigned port;  // when read
+};
+
+void PrintTo(const PortCase& c, std::ostream* out) { *out << c.name; }
+
+class PortNumber : public testing::TestWithParam<PortCase> {};
+
+TEST_P(PortNumber, IsDigitsAloneUpTo65535) {
+  unsigned port = 12345;
+  EXPECT_EQ(read_port_number(GetParam().text, &port), GetParam().read);
+  EXPECT_EQ(port, GetParam().read ? GetParam().port : 12345u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, PortNumber,
+    testing::Values(PortCase{"Zero", "0", true, 0}, PortCase{"Highest", "65535", true, 65535},
+                    PortCase{"LeadingZeros", "006678", true, 6678},
+                    PortCase{"OneTooHigh", "65536", false, 0},
+                    PortCase{"BeyondEveryType", "99999999999999999999999", false, 0},
+                    PortCase{"Null", nullptr, false, 0}, PortCase{"Empty", "", false, 0},
+                    PortCase{"Minus", "-1", false, 0}, PortCase{"Plus", "+1", false, 0},
+                    PortCase{"LeadingBlank", " 1", false, 0},
+                    PortCase{"TrailingBlank", "1 ", false, 0},
+                    PortCase{"Hexadecimal", "0x10", false, 0}),
+    [](const testing::TestParamInfo<PortCase>& info) { return info.param.name; });
+
+TEST(Numbers, WholeNumbersUpToTheirBound) {
+  unsigned long value = 7;
+  EXPECT_TRUE(read_whole("0", 0, &value));
+  EXPECT_EQ(value, 0u);
+  EXPECT_FALSE(read_whole("5", 0, &value));
+  EXPECT_FALSE(read_whole("10", 9, &value));
+  EXPECT_TRUE(read_whole("18446744073709551615", 18446744073709551615UL, &value));
+  EXPECT_EQ(value, 18446744073709551615UL);
+  EXPECT_FALSE(read_whole("18446744073709551616", 18446744073709551615UL, &value));
+}
+
 struct WithinCase {
   const char* name;
   const char* text;

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -19,10 +21,12 @@
 #include "Credwick/belief.h"
 #include "Platform/tests/looptest.h"
 #include "Lexwick/parser.h"
+#include "Toolwick/commandline.h"
 #include "TesselStationCore/stationprotocol.h"
 #include "TesselStationCore/tesselstationdoc.h"
 #include "runningstation.h"
 #include "stationrecorder.h"
+#include "testsupport/argv.h"
 #include "testsupport/childprocess.h"
 #include "testsupport/loopback.h"
 #include "testsupport/messagepeer.h"
@@ -72,6 +76,51 @@ TEST(StationAgent, UsesTheNameServerClientAndTheDefaultNameServer) {
   EXPECT_STREQ(agent.GetNameServerHost(), "127.0.0.1");
   EXPECT_EQ(agent.GetNameServerPort(), 6677u);
 }
+
+struct OptionsCase {
+  const char* name;
+  std::vector<std::string> args;  // after the program's name
+  std::string read;  // "NAME PORT ANS:ANSPORT" ("-": no port), or "refused"
+};
+
+void PrintTo(const OptionsCase& c, std::ostream* out) { *out << c.name; }
+
+class StationOptions : public ::testing::TestWithParam<OptionsCase> {};
+
+TEST_P(StationOptions, AreTakenOverBeforeTheAgentStartsOrRefused) {
+  testsupport::Argv argv("tesselstation", GetParam().args);
+  CCommandLine commandLine;
+  commandLine.parse_commandline(argv.argc(), argv.argv());
+  CStationAgent agent("TesselStation");
+  std::string read = "refused";
+  if (agent.ReadOptions(commandLine)) {
+    const std::optional<unsigned> port = agent.GetListeningPort();
+    read = std::string(agent.GetAgentName()) + " " +
+           (port.has_value() ? std::to_string(*port) : "-") + " " + agent.GetNameServerHost() +
+           ":" + std::to_string(agent.GetNameServerPort());
+  }
+  EXPECT_EQ(read, GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StationOptions,
+    ::testing::Values(
+        OptionsCase{"NoneKeepTheDefaults", {}, "TesselStation - 127.0.0.1:6677"},
+        OptionsCase{"Every",
+                    {"-name", "AlphaStation", "-port", "0", "-ans", "10.0.0.9", "-ansport",
+                     "65535", "-screenshot", "s.png"},
+                    "AlphaStation 0 10.0.0.9:65535"},
+        OptionsCase{"HostAlone", {"-ans", "ans.example"}, "TesselStation - ans.example:6677"},
+        OptionsCase{"PortAlone", {"-ansport", "7000"}, "TesselStation - 127.0.0.1:7000"},
+        OptionsCase{"PortOfAWord", {"-port", "abc"}, "refused"},
+        OptionsCase{"PortAboveTheRange", {"-port", "70000"}, "refused"},
+        OptionsCase{"NegativePort", {"-ansport", "-1"}, "refused"},
+        OptionsCase{"NameWithABlank", {"-name", "Alpha Station"}, "refused"},
+        OptionsCase{"NameInParentheses", {"-name", "(Alpha)"}, "refused"},
+        OptionsCase{"EmptyName", {"-name", ""}, "refused"},
+        OptionsCase{"PortWithoutItsValue", {"-name", "AlphaStation", "-port"}, "refused"},
+        OptionsCase{"NameServerPortWithoutItsValue", {"-ansport"}, "refused"}),
+    [](const ::testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
 
 TEST(StationAgent, SendsNothingBeforeItRuns) {
   CStationAgent agent("TesselStation");

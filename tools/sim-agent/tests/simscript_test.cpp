@@ -170,6 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "1: pause: expected one duration such as 250ms or 2s"},
         ReadCase{"PauseLongerThanAnHour", "pause 3601s", {},
                  "1: pause: expected one duration such as 250ms or 2s"},
+        ReadCase{"PauseOfMinusZero", "pause -0s", {},
+                 "1: pause: expected one duration such as 250ms or 2s"},
         ReadCase{"HugePause", "pause 99999999999999999999ms", {},
                  "1: pause: expected one duration such as 250ms or 2s"},
         ReadCase{"TimeoutWithoutUnit", "timeout 10", {},
@@ -217,7 +219,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {}, "1: send-as: whose name?"},
         ReadCase{"LongWordTooLong", "send tell :command x :m (${long:16777217})", {},
                  "1: ${long:16777217}: expected a count of letters up to 16777216"},
-        ReadCase{"ElapsedWithoutLabel", "elapsed", {}, "1: elapsed: expected one label"}),
+        ReadCase{"LongWordOfMinusZero", "send tell :command x :m (${long:-0})", {},
+                 "1: ${long:-0}: expected a count of letters up to 16777216"},
+        ReadCase{"ElapsedWithoutLabel", "elapsed", {}, "1: elapsed: expected one label"},
+        // Only blanks and tabs part words: other white space is part of one.
+        ReadCase{"LineOfAFormFeed", "pause 1s\n\f\n", {}, "2: unknown step '\f'"},
+        ReadCase{"VerticalTabInsideTheVerb", "send\vtell :command x", {},
+                 "1: unknown step 'send\vtell'"},
+        ReadCase{"CarriageReturnInsideADuration", "pause 1s\r\r\n", {},
+                 "1: pause: expected one duration such as 250ms or 2s"}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 struct UrlCase {
