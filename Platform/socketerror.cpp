@@ -97,6 +97,11 @@ const char* socket_error_name(int code) {
   return nullptr;
 }
 
+std::string socket_error_text(int code) {
+  const char* name = socket_error_name(code);
+  return std::string(name != nullptr ? name : "socket error") + " (" + std::to_string(code) + ")";
+}
+
 int last_socket_error() { return g_last_error; }
 
 void set_last_socket_error(int code) { g_last_error = code; }

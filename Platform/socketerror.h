@@ -4,6 +4,8 @@
 // error (one value for the process, like WSAGetLastError; single thread).
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 enum SocketError : int {
@@ -68,6 +70,10 @@ int socket_error_from_errno(int error);
 // The code's Windows Sockets name ("WSAECONNRESET"), a static text; null for
 // a number that is not one of the codes above.
 const char* socket_error_name(int code);
+// The name and the number, as the agents write a failure into their
+// texts: "WSAETIMEDOUT (10060)"; "socket error (N)" for a number that is
+// not one of the codes.
+std::string socket_error_text(int code);
 
 int last_socket_error();
 void set_last_socket_error(int code);

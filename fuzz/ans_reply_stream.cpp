@@ -1,26 +1,29 @@
 // Fuzzes how the name-server client gathers a reply from the bytes of its
-// connection (CANSReplyReader), as both its waiting and its non-waiting
-// requests receive them: segment by segment, then the server's close.
+// connection (CANSTextReader with the reply's bound), as both its waiting
+// and its non-waiting requests receive them: segment by segment, then the
+// server's close.
 //
 // Input: segments, each a length byte and that many bytes; a length byte of
 // 0xFF stands for a run of 20,000 'x' bytes, so that the bound on a reply is
 // reached. The oracle reads the whole stream plainly: the reply is the text
 // before the first 0x04 up to its first NUL, done at the segment that holds
 // that 0x04; refused as too long at the first segment after which more than
-// kMaxReply bytes of text have come without a 0x04; without a 0x04 the
-// close gives the text that came (up to a NUL), or nothing.
+// kMaxReply bytes of text have come, with or without a 0x04; without a 0x04
+// the close gives the text that came (up to a NUL), or nothing.
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "Namewick/ansreplyreader.h"
+#include "Namewick/ansprotocol.h"
+#include "Namewick/anstextreader.h"
 #include "oracle.h"
 
 namespace {
 
-using State = CANSReplyReader::State;
+using State = CANSTextReader::State;
+constexpr size_t kMost = ansprotocol::kMaxReply;
 
 std::vector<std::string> segments_of(const uint8_t* data, size_t size) {
   std::vector<std::string> segments;
@@ -44,19 +47,20 @@ std::string c_text(const std::string& stream) { return stream.substr(0, stream.f
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  CANSReplyReader reader;
+  CANSTextReader reader(kMost);
   std::string stream;  // what came so far
   for (const std::string& segment : segments_of(data, size)) {
     stream += segment;
     const State state = reader.feed(segment);
     const size_t end = stream.find('\x04');
-    if (end != std::string::npos) {
-      FUZZ_CHECK(state == State::kDone);
-      FUZZ_CHECK(reader.reply() == c_text(stream.substr(0, end)));
+    const std::string text = c_text(stream.substr(0, end));
+    if (text.size() > kMost) {
+      FUZZ_CHECK(state == State::kTooLong);
       return 0;
     }
-    if (c_text(stream).size() > CANSReplyReader::kMaxReply) {
-      FUZZ_CHECK(state == State::kTooLong);
+    if (end != std::string::npos) {
+      FUZZ_CHECK(state == State::kDone);
+      FUZZ_CHECK(reader.text() == text);
       return 0;
     }
     FUZZ_CHECK(state == State::kReading);
@@ -66,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(closed == State::kNothing);
   } else {
     FUZZ_CHECK(closed == State::kDone);
-    FUZZ_CHECK(reader.reply() == c_text(stream));
+    FUZZ_CHECK(reader.text() == c_text(stream));
   }
   return 0;
 }

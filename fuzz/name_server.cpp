@@ -1,5 +1,5 @@
 // Fuzz target for the name server's reading and deciding of requests
-// (RequestReader, NameServer::answer and answer_probed): a run of requests,
+// (CANSTextReader, NameServer::answer and answer_probed): a run of requests,
 // each written from a few input bytes (fields from tables of names, hosts,
 // ports and keys that are words or not, addresses or not; keywords in either
 // case, in any order, a name given twice; blanks, tabs, line ends, or so
@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "Namewick/ansprotocol.h"
+#include "Namewick/anstextreader.h"
 #include "handler_input.h"
 #include "nameserver.h"
 #include "oracle.h"
-#include "requestreader.h"
 
 namespace {
 
@@ -353,22 +353,22 @@ std::optional<std::string> read(const std::string& text, uint8_t how, size_t cut
   if (nul) bytes += std::string("\0(junk)", 7);
   if (framed) bytes += "\x04(next)\x04";
   cut = std::min(cut, bytes.size());
-  RequestReader reader;
-  RequestReader::Status status = RequestReader::Status::kMore;
+  CANSTextReader reader(ansprotocol::kMaxRequest);
+  CANSTextReader::State status = CANSTextReader::State::kReading;
   for (const std::string_view part :
        {std::string_view(bytes).substr(0, cut), std::string_view(bytes).substr(cut)}) {
     if (part.empty()) continue;
     status = reader.feed(part);
-    if (status != RequestReader::Status::kMore) break;
+    if (status != CANSTextReader::State::kReading) break;
   }
-  if (status == RequestReader::Status::kMore && !framed) status = reader.end();
-  if (text.size() > RequestReader::kMaxRequest) {
-    FUZZ_CHECK(status == RequestReader::Status::kTooLong);
+  if (status == CANSTextReader::State::kReading && !framed) status = reader.end();
+  if (text.size() > ansprotocol::kMaxRequest) {
+    FUZZ_CHECK(status == CANSTextReader::State::kTooLong);
     return std::nullopt;
   }
-  FUZZ_CHECK(status == RequestReader::Status::kRead);
-  FUZZ_CHECK(reader.request() == text);
-  return reader.request();
+  FUZZ_CHECK(status == CANSTextReader::State::kDone);
+  FUZZ_CHECK(reader.text() == text);
+  return reader.text();
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Credwick/belief.h"
-#include "Namewick/ansreplyreader.h"
+#include "Namewick/anstextreader.h"
 #include "Platform/asyncsocket.h"
 #include "Platform/combobox.h"
 #include "Platform/eventloop.h"
@@ -17,12 +17,6 @@
 namespace {
 
 using ansprotocol::is_word;
-
-// "WSAETIMEDOUT (10060)"
-std::string error_text(int code) {
-  const char* name = platform::socket_error_name(code);
-  return str_format("%s (%d)", name != nullptr ? name : "socket error", code);
-}
 
 // What a remembered failure adds to its text when it answers again.
 constexpr const char* kNotAskedAgain = " (not asked again yet)";
@@ -128,50 +122,50 @@ CANSClient::Asked CANSClient::ask(const char* performative, const std::string& c
 }
 
 bool CANSClient::exchange(const Request& request, std::string* reply) {
+  using ansprotocol::Failure;
+  using ansprotocol::exchange_failure;
   // The whole exchange shares one timeout: a server that accepts slowly
   // leaves less time to wait for its reply.
   const auto deadline = Clock::now() + std::chrono::milliseconds(CSocket::kBlockingTimeoutMs);
   const std::string& server = request.server;
   CSocket socket;
   if (!socket.Create()) {
-    *reply = "Unable to create a socket: " + error_text(CSocket::GetLastError());
+    *reply = "Unable to create a socket: " + platform::socket_error_text(CSocket::GetLastError());
     return false;
   }
   if (!socket.Connect(request.host.c_str(), request.port)) {
-    *reply = "Unable to connect to " + server + ": " + error_text(CSocket::GetLastError());
+    *reply = exchange_failure(Failure::kConnect, server, CSocket::GetLastError());
     return false;
   }
   if (socket.Send(request.text.data(), static_cast<int>(request.text.size())) == -1) {
-    *reply = "Unable to send the request to " + server + ": " + error_text(CSocket::GetLastError());
+    *reply = exchange_failure(Failure::kSend, server, CSocket::GetLastError());
     return false;
   }
   // Each Receive waits at most the blocking timeout; the deadline keeps a
   // server that trickles bytes from holding the agent longer than that.
   char buffer[2048];
-  CANSReplyReader reader;
+  CANSTextReader reader(ansprotocol::kMaxReply);
   for (;;) {
     if (Clock::now() >= deadline) {
-      *reply = "No reply from " + server + ": " + error_text(platform::WSAETIMEDOUT);
+      *reply = exchange_failure(Failure::kNoReply, server, platform::WSAETIMEDOUT);
       return false;
     }
     const int got = socket.Receive(buffer, sizeof buffer);
     if (got < 0) {
-      *reply = "No reply from " + server + ": " + error_text(CSocket::GetLastError());
+      *reply = exchange_failure(Failure::kNoReply, server, CSocket::GetLastError());
       return false;
     }
-    const CANSReplyReader::State state =
-        got == 0 ? reader.end() : reader.feed({buffer, static_cast<size_t>(got)});
-    switch (state) {
-      case CANSReplyReader::State::kDone:
-        *reply = reader.reply();
+    switch (got == 0 ? reader.end() : reader.feed({buffer, static_cast<size_t>(got)})) {
+      case CANSTextReader::State::kDone:
+        *reply = reader.text();
         return true;
-      case CANSReplyReader::State::kTooLong:
-        *reply = "Reply from " + server + " is too long";
+      case CANSTextReader::State::kTooLong:
+        *reply = exchange_failure(Failure::kTooLong, server);
         return false;
-      case CANSReplyReader::State::kNothing:
-        *reply = "The " + server + " closed the connection without a reply";
+      case CANSTextReader::State::kNothing:
+        *reply = exchange_failure(Failure::kClosed, server);
         return false;
-      case CANSReplyReader::State::kReading:
+      case CANSTextReader::State::kReading:
         break;
     }
   }

@@ -45,7 +45,6 @@
 #include "Credwick/lookupmodule.h"
 #include "Namewick/anskeys.h"
 #include "Namewick/ansprotocol.h"
-#include "Namewick/ansreplyreader.h"
 #include "Namewick/ansrequest.h"
 #include "Toolwick/heaptext.h"
 
@@ -54,8 +53,6 @@ class CANSClient : public CLookupModule {
   // The name-server host value that stands for "no server configured".
   static constexpr const char* kUnknownHost = "-unknown-";
   static constexpr unsigned kDefaultPort = 6677;
-  // Replies longer than this are refused.
-  static constexpr size_t kMaxReply = CANSReplyReader::kMaxReply;
   // Lookups that do not wait, under way at once (one per name, each on a
   // connection of its own), and waiting for their turn.
   static constexpr size_t kMaxLookups = 4;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Platform/socketerror.h"
 #include "Talkwick/kqmlstring.h"
 
 namespace ansprotocol {
@@ -42,6 +43,22 @@ std::string compose_sorry(const std::string& receiver, const std::string& in_rep
 std::string location_content(const std::string& name, const std::string& host,
                              const std::string& port) {
   return "(agent :name " + name + " :host " + host + " :port " + port + ")";
+}
+
+std::string exchange_failure(Failure failure, const std::string& server, int code) {
+  switch (failure) {
+    case Failure::kConnect:
+      return "Unable to connect to " + server + ": " + platform::socket_error_text(code);
+    case Failure::kSend:
+      return "Unable to send the request to " + server + ": " + platform::socket_error_text(code);
+    case Failure::kNoReply:
+      return "No reply from " + server + ": " + platform::socket_error_text(code);
+    case Failure::kTooLong:
+      return "Reply from " + server + " is too long";
+    case Failure::kClosed:
+      break;
+  }
+  return "The " + server + " closed the connection without a reply";
 }
 
 }  // namespace ansprotocol

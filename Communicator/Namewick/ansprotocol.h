@@ -20,6 +20,10 @@ namespace ansprotocol {
 
 // The longest name or host either side takes.
 constexpr size_t kMaxWord = 255;
+// The longest request the server reads (the protocol's longest is well
+// below it), and the longest reply the client reads.
+constexpr size_t kMaxRequest = 4096;
+constexpr size_t kMaxReply = 64 * 1024;
 
 // A text that stands as one KQML word of at most kMaxWord bytes: it cannot
 // end a field, open or close a list, start a keyword or a quoted text, or
@@ -37,6 +41,12 @@ std::string compose_sorry(const std::string& receiver, const std::string& in_rep
 // "(agent :name N :host H :port P)".
 std::string location_content(const std::string& name, const std::string& host,
                              const std::string& port);
+
+// Why an exchange of the client with `server` ("name server at [H][P]")
+// got no reply, as the client tells it; `code` is the socket error of the
+// first three.
+enum class Failure { kConnect, kSend, kNoReply, kTooLong, kClosed };
+std::string exchange_failure(Failure failure, const std::string& server, int code = 0);
 
 }  // namespace ansprotocol
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "Namewick/ansreplyreader.h"
+#include "Namewick/anstextreader.h"
 #include "Platform/asyncsocket.h"
 #include "Platform/eventloop.h"
 
@@ -37,13 +37,14 @@ class CANSRequest : public CAsyncSocket {
   void OnSend(int code) override;
 
  private:
+  // Ends the request as the reader's state says, unless it reads on.
+  void take(CANSTextReader::State state);
   // Calls `done` once; touches nothing afterwards.
   void finish(bool answered, const std::string& text);
-  void fail(const std::string& what, int code);
 
   std::string server_;
   Done done_;
-  CANSReplyReader reader_;
+  CANSTextReader reader_;
   std::string error_;
   platform::EventLoop::Id deadline_ = 0;
   bool finished_ = false;

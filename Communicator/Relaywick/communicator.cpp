@@ -727,8 +727,7 @@ bool place_failed(int code) {
 
 // "WSAECONNREFUSED (10061) at [host][port]"
 std::string failure_at(int code, const char* host, unsigned port) {
-  const char* name = platform::socket_error_name(code);
-  return str_format("%s (%d) at [%s][%u]", name != nullptr ? name : "socket error", code,
+  return str_format("%s at [%s][%u]", platform::socket_error_text(code).c_str(),
                     shown_text(host), port);
 }
 

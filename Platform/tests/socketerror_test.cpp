@@ -49,6 +49,8 @@ TEST(SocketError, NamesOfTheCodes) {
   for (const int unknown : {0, 10000, 10072, 10100, 99999}) {
     EXPECT_EQ(platform::socket_error_name(unknown), nullptr) << unknown;
   }
+  EXPECT_EQ(platform::socket_error_text(10060), "WSAETIMEDOUT (10060)");
+  EXPECT_EQ(platform::socket_error_text(99999), "socket error (99999)");
 }
 
 }  // namespace

@@ -191,16 +191,14 @@ NameServerLoop::Outcome NameServerLoop::read_request(Connection* c, Clock::time_
   char buffer[4096];
   const ssize_t got = recv(c->fd, buffer, sizeof buffer, 0);
   if (got < 0) return transient(errno) ? Outcome::kKeep : Outcome::kDrop;
-  const RequestReader::Status status =
-      got == 0 ? c->reader.end() : c->reader.feed({buffer, static_cast<size_t>(got)});
-  switch (status) {
-    case RequestReader::Status::kMore:
+  switch (got == 0 ? c->reader.end() : c->reader.feed({buffer, static_cast<size_t>(got)})) {
+    case CANSTextReader::State::kReading:
       return Outcome::kKeep;
-    case RequestReader::Status::kRead:
+    case CANSTextReader::State::kDone:
       return request_read(c, now);
-    case RequestReader::Status::kNothing:
+    case CANSTextReader::State::kNothing:
       return Outcome::kDone;
-    case RequestReader::Status::kTooLong:
+    case CANSTextReader::State::kTooLong:
       break;
   }
   return Outcome::kDrop;
@@ -215,7 +213,7 @@ NameServerLoop::Outcome NameServerLoop::request_read(Connection* c, Clock::time_
 }
 
 NameServerLoop::Outcome NameServerLoop::answer(Connection* c, Clock::time_point now) {
-  NameServer::Answer answer = server_->answer(c->reader.request());
+  NameServer::Answer answer = server_->answer(c->reader.text());
   if (!answer.probe) return reply_with(c, std::move(answer.reply), now);
   c->holder_host = answer.host;
   c->holder_port = answer.port;
@@ -246,7 +244,7 @@ NameServerLoop::Outcome NameServerLoop::probed(Connection* c, NameServer::Probe 
   if (c->probe >= 0) close(c->probe);
   c->probe = -1;
   return reply_with(
-      c, server_->answer_probed(c->reader.request(), c->holder_host, c->holder_port, found), now);
+      c, server_->answer_probed(c->reader.text(), c->holder_host, c->holder_port, found), now);
 }
 
 NameServerLoop::Outcome NameServerLoop::reply_with(Connection* c, std::string text,

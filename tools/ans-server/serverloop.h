@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "Namewick/ansprotocol.h"
+#include "Namewick/anstextreader.h"
 #include "nameserver.h"
-#include "requestreader.h"
 
 class NameServerLoop {
  public:
@@ -49,7 +50,7 @@ class NameServerLoop {
     State state = State::kReading;
     unsigned long accepted = 0;  // the order of its accept
     Clock::time_point due;       // deadline, or when a delayed answer is due
-    RequestReader reader;        // the request, from what came
+    CANSTextReader reader{ansprotocol::kMaxRequest};  // the request, from what came
     std::string holder_host;     // the holder being probed
     unsigned holder_port = 0;
     std::string reply;

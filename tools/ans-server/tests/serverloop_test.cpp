@@ -19,7 +19,6 @@
 
 #include "Namewick/ansprotocol.h"
 #include "nameserver.h"
-#include "requestreader.h"
 #include "serverloop.h"
 #include "testsupport/childprocess.h"
 #include "testsupport/framedclient.h"
@@ -361,7 +360,7 @@ TEST_F(NameServerProgram, EndsARequestThatKeepsTricklingPastItsDeadline) {
 TEST_F(NameServerProgram, DropsARequestPastItsLimitHoweverItsBytesCome) {
   // A register padded with blanks past the limit, its first part alone in
   // the server's first read.
-  const std::string text = "(register" + std::string(RequestReader::kMaxRequest, ' ') +
+  const std::string text = "(register" + std::string(ansprotocol::kMaxRequest, ' ') +
                            register_request("Long", 7001).substr(9) + '\x04';
   const int fd = connect_to(port_);
   ASSERT_TRUE(send_text(fd, text.substr(0, 3000)));
