@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Agentwick/agentoptions.h"
 #include "Bannerwick/serviceinfo.h"
 #include "Credwick/belief.h"
 #include "Credwick/beliefdb.h"
@@ -9,9 +10,7 @@
 #include "Lexwick/parser.h"
 #include "Relaywick/communicator.h"
 #include "TesselStationCore/commsettingsmodel.h"
-#include "Toolwick/commandline.h"
 #include "Toolwick/format.h"
-#include "Toolwick/numbers.h"
 
 CStationAgent::CStationAgent(const char* name) : CBasicAgent(name) {
   set_lookup_config(LOOKUP_CONFIG_ANS);
@@ -60,29 +59,16 @@ void CStationAgent::SetNameServer(const char* host, unsigned port) {
 }
 
 bool CStationAgent::ReadOptions(const CCommandLine& commandLine) {
-  const auto refuse = [](const char* option, const char* value) {
-    std::fprintf(stderr, "invalid -%s: %s\n", option, value);
+  AgentOptions options;
+  if (!read_agent_options(commandLine, &options, stderr)) return false;
+  if (options.name != nullptr && !CCommSettingsModel::IsPlainName(options.name)) {
+    std::fprintf(stderr, "invalid -name: %s\n", options.name);
     return false;
-  };
-  for (const char* option : {"name", "port", "ans", "ansport"}) {
-    if (commandLine.lacks_value(option)) return refuse(option, "no value");
   }
-  if (const char* name = commandLine.find_token("name")) {
-    if (name[0] == '\0' || !CCommSettingsModel::IsPlainName(name)) return refuse("name", name);
-    set_name(name);
-  }
-  if (const char* value = commandLine.find_token("port")) {
-    unsigned port = 0;
-    if (!read_port_number(value, &port)) return refuse("port", value);
-    SetListeningPort(port);
-  }
-  std::string host = ansHost_;
-  unsigned port = ansPort_;
-  if (const char* value = commandLine.find_token("ans")) host = value;
-  if (const char* value = commandLine.find_token("ansport")) {
-    if (!read_port_number(value, &port)) return refuse("ansport", value);
-  }
-  SetNameServer(host.c_str(), port);
+  if (options.name != nullptr) set_name(options.name);
+  if (options.port) SetListeningPort(*options.port);
+  const std::string host = options.ans != nullptr ? options.ans : ansHost_;
+  SetNameServer(host.c_str(), options.ans_port.value_or(ansPort_));
   return true;
 }
 

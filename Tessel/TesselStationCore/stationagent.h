@@ -72,10 +72,9 @@ class CStationAgent : public CBasicAgent {
   // Takes the station program's options over before the agent starts: -name
   // N (the agent's name), -port P (SetListeningPort), -ans HOST and -ansport
   // P (SetNameServer, the other part as it was). False, with "invalid
-  // -OPTION: VALUE" on stderr, for a name that is empty or no plain name
-  // (CCommSettingsModel::IsPlainName) or a port that is not 0 to 65535 in
-  // digits alone, the options read before it taken; so for one of the four
-  // given without a value ("no value"), nothing taken.
+  // -OPTION: VALUE" on stderr and nothing taken, for what read_agent_options
+  // refuses (Agentwick/agentoptions.h) and for a name that is no plain name
+  // (CCommSettingsModel::IsPlainName).
   bool ReadOptions(const CCommandLine& commandLine);
   // Takes the dispatcher over; one set before replaces it (null: none).
   void SetDispatcher(std::unique_ptr<CStationDispatcher> dispatcher);
