@@ -29,9 +29,10 @@
 // CAsyncSocket::kBlockingTimeoutMs, or a send that would take the outgoing
 // buffer past CAsyncSocket::kMaxSendBuffer: whatever part went out, the
 // stream now holds a cut message. One whose peer ended its stream is no
-// longer read, but is still sent to when no other connection of its agent
-// is open (the peer may only have ended its sending); a peer that closed
-// answers that with a reset, which fails the send. A dirty one is removed
+// longer read; a send to it still goes (the peer may only have ended its
+// sending), and fails when the peer closed and answers with a reset, but
+// the communicator sends to such a peer over a new connection to where it
+// is registered (CCommunicator::cached_connection). A dirty one is removed
 // by its server once its owner has taken its last message
 // (remove_from_queue); both kinds are removed by the server's sweep when
 // the owner is not handling one of their messages and nothing waits to be

@@ -1452,6 +1452,35 @@ TEST_F(PlaceTest, MessagesWaitingForAPlaceGoInTheirOrderOnceItIsFound) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "later lookup carol"), 1);
 }
 
+// A lookup module that promises an answer and never gives it.
+class SilentLookup : public FakeLookup {
+ public:
+  SilentLookup(CBeliefDB* db, std::vector<std::string>* calls)
+      : FakeLookup("silent", db, LOOKUP_TYPE_ANS, calls) {}
+  bool begin_lookup(const char* /*name*/) override { return true; }
+};
+
+TEST_F(PlaceTest, MessagesWhosePlaceNoModuleFindsInTimeAreGivenUpAndTold) {
+  auto* silent = new SilentLookup(comm->get_beliefdb(), &calls);
+  comm->add_lookup_module(silent);
+  silent->enable(1);
+  EXPECT_EQ(tell("dave", "one"), nullptr);
+  EXPECT_EQ(tell("dave", "two"), nullptr);
+  // The integrity checks give them up once they waited their time.
+  ASSERT_TRUE(run_until(
+      loop,
+      [&] {
+        comm->check_integrity();
+        return comm->comm_waiting("dave") == 0;
+      },
+      static_cast<int>(std::chrono::milliseconds(CCommunicator::kMaxPlaceWait).count()) + 5000));
+  const char* error = tell("dave", "three");
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(std::string(error),
+            "<CCommunicator> Error: [2] earlier message(s) to Agent [dave] were dropped (no lookup "
+            "module found the agent's place in time); this message was not sent");
+}
+
 TEST_F(PlaceTest, APlaceSetForGoodIsNotForgotten) {
   const unsigned dead = dead_port();
   add_entry("fixed", kLoopback, dead);
