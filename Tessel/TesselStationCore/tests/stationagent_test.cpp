@@ -247,6 +247,9 @@ TEST_F(RunningStation, AnswersAMessageThroughItsProtocol) {
   ASSERT_EQ(send(connection, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
   for (int round = 0; round < 250 && frame.clock != 5; ++round) loop.process_events(20);
   EXPECT_EQ(frame.clock, 5);
+  // The answer waits for the name server's word on where Sim is.
+  pollfd answered{connection, POLLIN, 0};
+  for (int round = 0; round < 150 && poll(&answered, 1, 0) <= 0; ++round) loop.process_events(20);
   EXPECT_EQ(read_message(connection),
             "(tell :sender TesselStation :receiver Sim :ontology default-language :language "
             "default-ontology :reply-with Dur32O{GUID} :in-reply-to   :forward-to   :content (  "
